@@ -1,0 +1,166 @@
+// Quillomat - rolling capture plug-in
+// Copyright (C) 2026 Tervalen Audio. Licensed under the GPL, version 3 or later.
+//
+// The cost of processBlock per sample, beside a baseline measured in the same run: a plain
+// loop that copies the block into a ring and sums its squares, the least any recorder with
+// a level meter has to do. At the end the ratios to the baseline are printed.
+
+#include "PluginProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <random>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+
+class PlayingHead : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying (true);
+        return info;
+    }
+};
+
+juce::AudioBuffer<float> noiseBlock (int size)
+{
+    juce::AudioBuffer<float> block (2, size);
+    std::mt19937 rng (5);
+    std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < size; ++i)
+            block.setSample (c, i, noise (rng));
+
+    return block;
+}
+
+// The baseline: copy each channel into a ring of the same size as the plug-in's, split at
+// the ring's end, and sum the squares.
+void baselineCopyAndSum (benchmark::State& state)
+{
+    const int size = (int) state.range (0);
+    const int ringSize = (int) (sampleRate * 120.0);
+    juce::AudioBuffer<float> ring (2, ringSize);
+    ring.clear();
+    auto block = noiseBlock (size);
+    int writePosition = 0;
+
+    for (auto _ : state)
+    {
+        float sum = 0.0f;
+
+        for (int c = 0; c < 2; ++c)
+        {
+            const float* src = block.getReadPointer (c);
+            float* dest = ring.getWritePointer (c);
+            const int first = std::min (size, ringSize - writePosition);
+
+            for (int i = 0; i < first; ++i)
+            {
+                dest[writePosition + i] = src[i];
+                sum += src[i] * src[i];
+            }
+
+            for (int i = first; i < size; ++i)
+            {
+                dest[i - first] = src[i];
+                sum += src[i] * src[i];
+            }
+        }
+
+        writePosition = (writePosition + size) % ringSize;
+        benchmark::DoNotOptimize (sum);
+        benchmark::ClobberMemory();
+    }
+
+    state.SetItemsProcessed (state.iterations() * size);
+}
+
+void processBlockWithCapture (benchmark::State& state, bool captureOn)
+{
+    const int size = (int) state.range (0);
+    QuillomatAudioProcessor processor;
+    PlayingHead playHead;
+    processor.setPlayHead (&playHead);
+    processor.setRateAndBufferSizeDetails (sampleRate, size);
+    processor.prepareToPlay (sampleRate, size);
+    processor.setPlaybackCaptureEnabled (captureOn);
+
+    auto block = noiseBlock (size);
+    juce::MidiBuffer midi;
+
+    for (auto _ : state)
+    {
+        processor.processBlock (block, midi);
+        benchmark::ClobberMemory();
+    }
+
+    state.SetItemsProcessed (state.iterations() * size);
+}
+
+void processBlockCaptureOn (benchmark::State& state) { processBlockWithCapture (state, true); }
+void processBlockCaptureOff (benchmark::State& state) { processBlockWithCapture (state, false); }
+
+BENCHMARK (baselineCopyAndSum)->Arg (32)->Arg (512)->Arg (4096);
+BENCHMARK (processBlockCaptureOn)->Arg (32)->Arg (512)->Arg (4096);
+BENCHMARK (processBlockCaptureOff)->Arg (32)->Arg (512)->Arg (4096);
+
+// Prints the usual table, then each processBlock figure as a ratio to the baseline at the
+// same block size.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns (const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns (runs);
+
+        for (const auto& run : runs)
+            if (run.run_type == Run::RT_Iteration)
+                nanosPerIteration[run.benchmark_name()] = run.GetAdjustedRealTime();
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        std::cout << "\nprocessBlock time per sample / baseline (goal: at most 1.5)\n";
+
+        for (const char* name : { "processBlockCaptureOn", "processBlockCaptureOff" })
+            for (const char* size : { "32", "512", "4096" })
+            {
+                const auto base = nanosPerIteration.find (std::string ("baselineCopyAndSum/") + size);
+                const auto run = nanosPerIteration.find (std::string (name) + "/" + size);
+
+                if (base != nanosPerIteration.end() && run != nanosPerIteration.end())
+                    std::cout << "  " << name << " block " << size << ": " << run->second / base->second << "\n";
+            }
+    }
+
+private:
+    std::map<std::string, double> nanosPerIteration;
+};
+}
+
+int main (int argc, char** argv)
+{
+    // The processor opens its preferences file; keep that away from the user's own.
+    const auto home = std::filesystem::temp_directory_path() / "quillomat-benchmark-home";
+    std::filesystem::create_directories (home);
+    setenv ("HOME", home.c_str(), 1);
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::Initialize (&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks (&reporter);
+    benchmark::Shutdown();
+    std::filesystem::remove_all (home);
+    return 0;
+}

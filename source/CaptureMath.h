@@ -1,0 +1,186 @@
+// Quillomat - rolling capture plug-in
+// Copyright (C) 2026 Tervalen Audio. Licensed under the GPL, version 3 or later.
+//
+// The small pieces of arithmetic the capture engine and the window share: ring lengths,
+// ring index wrapping, the loud-sample scan and the span a completed take reports.
+// Pure functions, safe on any thread, no allocation.
+
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace quillomat
+{
+
+// A sample whose magnitude exceeds this counts as sound for Playback Capture.
+inline constexpr float captureSoundThreshold = 1.5e-4f;
+
+// With Playback Capture off, the recorded history starts at the first sample above this.
+inline constexpr float leadingSilenceThreshold = 1.0e-6f;
+
+// The largest ring we allocate per channel: ten minutes at 384 kHz. Absurd sample rates
+// get a shorter history instead of an int overflow or a request for tens of gigabytes.
+inline constexpr int maxRingSamples = 600 * 384000;
+
+// Sample rate assumed when the host reports none that makes sense.
+inline constexpr double fallbackSampleRate = 44100.0;
+
+// Every ring length in seconds goes through here: clamp to 30..600, then snap to
+// 120, 300 or 600 s. A NaN gives 600.
+inline double snapBufferSeconds (double seconds) noexcept
+{
+    const double clamped = seconds < 30.0 ? 30.0 : std::min (seconds, 600.0);
+
+    if (clamped < 210.0)
+        return 120.0;
+
+    if (clamped < 450.0)
+        return 300.0;
+
+    return 600.0;
+}
+
+// Ring capacity per channel for a rate and a length, truncated toward zero.
+// Rates that are zero, negative or not finite give an empty ring.
+inline int ringSamplesFor (double sampleRate, double seconds) noexcept
+{
+    if (! std::isfinite (sampleRate) || ! std::isfinite (seconds) || sampleRate <= 0.0 || seconds <= 0.0)
+        return 0;
+
+    const double samples = std::floor (sampleRate * seconds);
+    return samples >= (double) maxRingSamples ? maxRingSamples : (int) samples;
+}
+
+// The rate used for timing inside a block: the host's when it is usable, else 44.1 kHz.
+inline double usableSampleRate (double sampleRate) noexcept
+{
+    return std::isfinite (sampleRate) && sampleRate > 0.0 ? sampleRate : fallbackSampleRate;
+}
+
+// A tenth of a second of silence ends a take that sound started.
+inline int silenceTimeoutSamples (double sampleRate) noexcept
+{
+    const double samples = std::floor (0.1 * usableSampleRate (sampleRate));
+    return samples >= (double) maxRingSamples ? maxRingSamples : (int) samples;
+}
+
+// The non-negative remainder of index modulo ringSize, also for indices many rings
+// below zero. ringSize must be positive.
+inline int wrapIndex (std::int64_t index, int ringSize) noexcept
+{
+    const auto r = index % ringSize;
+    return (int) (r < 0 ? r + ringSize : r);
+}
+
+// First and last sample index at which any channel's magnitude exceeds a threshold.
+struct LoudRange
+{
+    int first = -1;
+    int last = -1;
+
+    bool hasSound() const noexcept { return first >= 0; }
+};
+
+namespace detail
+{
+    // Chunked so that silence, the common case while waiting for a take, costs a
+    // vectorisable max per chunk rather than a branch per sample.
+    inline constexpr int loudScanChunk = 64;
+
+    inline bool chunkIsLoud (const float* const* channels, int numChannels, int start, int length, float threshold) noexcept
+    {
+        for (int c = 0; c < numChannels; ++c)
+        {
+            const float* x = channels[c] + start;
+            float peak = 0.0f;
+
+            for (int i = 0; i < length; ++i)
+                peak = std::max (peak, std::abs (x[i]));
+
+            if (peak > threshold)
+                return true;
+        }
+
+        return false;
+    }
+
+    inline bool sampleIsLoud (const float* const* channels, int numChannels, int index, float threshold) noexcept
+    {
+        for (int c = 0; c < numChannels; ++c)
+            if (std::abs (channels[c][index]) > threshold)
+                return true;
+
+        return false;
+    }
+}
+
+inline LoudRange findLoudRange (const float* const* channels, int numChannels, int numSamples, float threshold) noexcept
+{
+    using namespace detail;
+    LoudRange range;
+
+    for (int start = 0; start < numSamples && ! range.hasSound(); start += loudScanChunk)
+    {
+        const int length = std::min (loudScanChunk, numSamples - start);
+
+        if (chunkIsLoud (channels, numChannels, start, length, threshold))
+            for (int i = start; i < start + length; ++i)
+                if (sampleIsLoud (channels, numChannels, i, threshold))
+                {
+                    range.first = i;
+                    break;
+                }
+    }
+
+    if (! range.hasSound())
+        return range;
+
+    for (int end = numSamples; end > range.first && range.last < 0; end -= loudScanChunk)
+    {
+        const int start = std::max (range.first, end - loudScanChunk);
+
+        if (chunkIsLoud (channels, numChannels, start, end - start, threshold))
+            for (int i = end - 1; i >= start; --i)
+                if (sampleIsLoud (channels, numChannels, i, threshold))
+                {
+                    range.last = i;
+                    break;
+                }
+    }
+
+    return range;
+}
+
+inline bool anySampleAbove (const float* const* channels, int numChannels, int numSamples, float threshold) noexcept
+{
+    for (int start = 0; start < numSamples; start += detail::loudScanChunk)
+        if (detail::chunkIsLoud (channels, numChannels, start, std::min (detail::loudScanChunk, numSamples - start), threshold))
+            return true;
+
+    return false;
+}
+
+// The ring span a completed take reports, end exclusive. When the start and end nearly
+// coincide (the take filled the ring a whole number of times, or stopped within a few
+// samples of where it began), the counted length says where it really started.
+struct TakeSpan
+{
+    int start = 0;
+    int end = 0;
+};
+
+inline constexpr int startFromLengthWindow = 256;
+
+inline TakeSpan takeSpanFor (std::int64_t startPosition, std::int64_t endPosition, std::int64_t countedSamples, int ringSize) noexcept
+{
+    std::int64_t start = startPosition;
+
+    if (countedSamples > 0 && wrapIndex (endPosition - startPosition, ringSize) < startFromLengthWindow)
+        start = endPosition - countedSamples;
+
+    return { wrapIndex (start, ringSize), wrapIndex (endPosition, ringSize) };
+}
+
+} // namespace quillomat

@@ -1,0 +1,725 @@
+// Quillomat - rolling capture plug-in
+// Copyright (C) 2026 Tervalen Audio. Licensed under the GPL, version 3 or later.
+
+#include "PluginProcessor.h"
+#include "PluginEditor.h"
+
+#include <new>
+#include <thread>
+
+using namespace quillomat;
+
+namespace
+{
+    const char* const stateTag = "QuillomatState";
+
+    // Ring samples are shared with the window's copies, which may read while the audio
+    // thread records through a freeze; relaxed atomics keep those reads well defined
+    // (on common CPUs they are plain loads and stores).
+    inline void storeSample (float* ring, int index, float value) noexcept
+    {
+        std::atomic_ref<float> (ring[index]).store (value, std::memory_order_relaxed);
+    }
+
+    inline float loadSample (const float* ring, int index) noexcept
+    {
+        return std::atomic_ref<float> (*const_cast<float*> (ring + index)).load (std::memory_order_relaxed);
+    }
+
+    void copyRingRange (const float* ring, float* dest, int start, int count) noexcept
+    {
+        for (int i = start; i < start + count; ++i)
+            dest[i] = loadSample (ring, i);
+    }
+
+    // Copies src into the ring at [start, start + count), which must not run past the ring's
+    // end, and returns the sum of the squares, in single precision like the level meter.
+    float copyAndSumSquares (float* ring, int start, const float* src, int count) noexcept
+    {
+        // Independent partial sums let the loop run several multiplies at once.
+        float sums[4] = {};
+        int i = 0;
+
+        for (; i + 4 <= count; i += 4)
+            for (int k = 0; k < 4; ++k)
+            {
+                const float x = src[i + k];
+                storeSample (ring, start + i + k, x);
+                sums[k] += x * x;
+            }
+
+        for (; i < count; ++i)
+        {
+            storeSample (ring, start + i, src[i]);
+            sums[0] += src[i] * src[i];
+        }
+
+        return (sums[0] + sums[1]) + (sums[2] + sums[3]);
+    }
+
+    void fillRing (float* ring, int start, int count, float value) noexcept
+    {
+        for (int i = start; i < start + count; ++i)
+            storeSample (ring, i, value);
+    }
+
+    // Reads a setting saved as a number into an int without overflowing on absurd values.
+    int toSaneInt (double value, int fallback) noexcept
+    {
+        if (! std::isfinite (value))
+            return fallback;
+
+        return (int) juce::jlimit (-1.0e9, 1.0e9, value);
+    }
+
+    float finiteOr (double value, float fallback) noexcept
+    {
+        return std::isfinite (value) && std::abs (value) < 1.0e30 ? (float) value : fallback;
+    }
+}
+
+//==============================================================================
+// A resize or clear in progress: holds bufferMutex and bufferBusy, and waits (on the
+// message thread) until the audio thread has left any block that started before it.
+class QuillomatAudioProcessor::ScopedRingWrite
+{
+public:
+    explicit ScopedRingWrite (QuillomatAudioProcessor& p) : owner (p), lock (p.bufferMutex)
+    {
+        owner.bufferBusy.store (true);
+
+        while (owner.audioInBlock.load())
+            std::this_thread::yield();
+    }
+
+    ~ScopedRingWrite() { owner.bufferBusy.store (false); }
+
+private:
+    QuillomatAudioProcessor& owner;
+    std::lock_guard<std::mutex> lock;
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedRingWrite)
+};
+
+// The audio thread's side of the hand-over above.
+class QuillomatAudioProcessor::ScopedAudioBlock
+{
+public:
+    explicit ScopedAudioBlock (std::atomic<bool>& flag) noexcept : inBlock (flag) { inBlock.store (true); }
+    ~ScopedAudioBlock() { inBlock.store (false); }
+
+private:
+    std::atomic<bool>& inBlock;
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedAudioBlock)
+};
+
+//==============================================================================
+QuillomatAudioProcessor::QuillomatAudioProcessor()
+    : AudioProcessor (BusesProperties()
+                          .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+{
+    properties = std::make_unique<juce::PropertiesFile> (getPreferencesOptions());
+
+    hostDescription = juce::PluginHostType().getHostDescription();
+
+    if (hostDescription.isEmpty())
+        hostDescription = "Unknown Host";
+
+    isReaper = hostDescription.containsIgnoreCase ("reaper");
+
+    readPreferences();
+    resizeRing();
+}
+
+QuillomatAudioProcessor::~QuillomatAudioProcessor() = default;
+
+juce::PropertiesFile::Options QuillomatAudioProcessor::getPreferencesOptions()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = "Quillomat";
+    options.filenameSuffix = ".settings";
+    options.folderName = "Tervalen Audio";
+    options.osxLibrarySubFolder = "Application Support";
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.commonToAllUsers = false;
+    options.processLock = nullptr;
+    return options;
+}
+
+//==============================================================================
+const juce::String QuillomatAudioProcessor::getName() const { return "Quillomat"; }
+
+double QuillomatAudioProcessor::getTailLengthSeconds() const { return 0.0; }
+bool QuillomatAudioProcessor::acceptsMidi() const { return false; }
+bool QuillomatAudioProcessor::producesMidi() const { return false; }
+bool QuillomatAudioProcessor::isMidiEffect() const { return false; }
+
+juce::AudioProcessorEditor* QuillomatAudioProcessor::createEditor() { return new QuillomatAudioProcessorEditor (*this); }
+bool QuillomatAudioProcessor::hasEditor() const { return true; }
+
+int QuillomatAudioProcessor::getNumPrograms() { return 1; }
+int QuillomatAudioProcessor::getCurrentProgram() { return 0; }
+void QuillomatAudioProcessor::setCurrentProgram (int) {}
+const juce::String QuillomatAudioProcessor::getProgramName (int) { return {}; }
+void QuillomatAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+bool QuillomatAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    // A missing or disabled main bus reads as an empty channel set, which is not stereo.
+    return layouts.getMainInputChannelSet() == juce::AudioChannelSet::stereo()
+        && layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
+}
+
+//==============================================================================
+void QuillomatAudioProcessor::prepareToPlay (double sampleRate, int)
+{
+    preparedSampleRate = sampleRate;
+    hasSeenAudio.store (false);
+    bufferSeconds = snapBufferSeconds (bufferSeconds);
+    resizeRing();
+}
+
+void QuillomatAudioProcessor::releaseResources() {}
+
+void QuillomatAudioProcessor::setBufferLengthSeconds (double seconds)
+{
+    const double snapped = snapBufferSeconds (seconds);
+
+    if (snapped == bufferSeconds)
+        return;
+
+    bufferSeconds = snapped;
+    properties->setValue ("bufferSeconds", bufferSeconds);
+    savePreferences();
+
+    if (preparedSampleRate > 0.0)
+        resizeRing();
+}
+
+void QuillomatAudioProcessor::resizeRing()
+{
+    const int samples = ringSamplesFor (preparedSampleRate, bufferSeconds);
+    ScopedRingWrite guard (*this);
+
+    // Release the old ring before asking for the new one, so two rings never coexist.
+    ringData = {};
+    rollingBuffer = juce::AudioBuffer<float>();
+
+    try
+    {
+        juce::AudioBuffer<float> fresh;
+        fresh.setSize (ringChannels, samples, false, true); // zeroed by the allocator
+        rollingBuffer = std::move (fresh);
+    }
+    catch (const std::bad_alloc&)
+    {
+        // No memory for the ring: it stays empty and blocks pass through unrecorded until
+        // the next sizing asks again.
+    }
+
+    takeRingPointers();
+    resetRingPositions();
+}
+
+void QuillomatAudioProcessor::clearBuffer()
+{
+    ScopedRingWrite guard (*this);
+
+    hasSeenAudio.store (false);
+    rollingBuffer.clear();
+    takeRingPointers();
+    resetRingPositions();
+}
+
+void QuillomatAudioProcessor::takeRingPointers() noexcept
+{
+    const bool hasRing = rollingBuffer.getNumChannels() == ringChannels && rollingBuffer.getNumSamples() > 0;
+
+    for (int c = 0; c < ringChannels; ++c)
+        ringData[(size_t) c] = hasRing ? rollingBuffer.getWritePointer (c) : nullptr;
+
+    totalBufferSamples.store (hasRing ? rollingBuffer.getNumSamples() : 0);
+}
+
+void QuillomatAudioProcessor::resetRingPositions() noexcept
+{
+    writePosition.store (0);
+    bufferFull.store (false);
+    validSamples.store (0);
+    uiWritePosition.store (0, std::memory_order_release);
+    uiValidSamples.store (0, std::memory_order_release);
+}
+
+//==============================================================================
+void QuillomatAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    // Raised before bufferBusy is read: a resize either shows here as busy, or waits for
+    // this block to end before it touches the ring.
+    ScopedAudioBlock inBlock (audioInBlock);
+
+    applyPendingCaptureReset();
+
+    const bool captureOn = playbackCaptureEnabled.load();
+    const int blockStart = writePosition.load();
+    const int numSamples = buffer.getNumSamples();
+    const int numChannels = juce::jmin (buffer.getNumChannels(), ringChannels);
+
+    const auto [playingNow, stoppedNow] = transportStep (blockStart, captureOn);
+
+    if (numSamples <= 0 || numChannels <= 0)
+        return;
+
+    // A resize or clear resets the positions itself; the block only passes through.
+    if (bufferBusy.load())
+        return;
+
+    const int ringSize = totalBufferSamples.load();
+    const float* const* channels = buffer.getArrayOfReadPointers();
+    const auto block = classifyBlock (channels, numChannels, numSamples, captureOn, playingNow);
+
+    if (ringSize <= 0)
+        return;
+
+    if (frozen.load() && ! block.recordedThroughFreeze)
+        return;
+
+    if (block.leadingSilence)
+    {
+        writeSilence (numSamples, ringSize);
+        return;
+    }
+
+    const float sumOfSquares = copyIntoRing (channels, numChannels, numSamples, ringSize);
+
+    if (captureOn)
+        captureBookkeeping (block.loud, blockStart, numSamples, ringSize, getSampleRate(), playingNow, stoppedNow);
+
+    if (! bufferFull.load())
+    {
+        const int recorded = (int) juce::jmin ((std::int64_t) validSamples.load() + numSamples, (std::int64_t) ringSize);
+
+        if (recorded >= ringSize)
+            bufferFull.store (true);
+
+        validSamples.store (recorded);
+    }
+
+    uiValidSamples.store (validSamples.load(), std::memory_order_release);
+
+    // A block holding NaN or infinities reports no level rather than one the meter can't show.
+    const float rms = std::sqrt (sumOfSquares / (float) (numChannels * numSamples));
+    blockRms.store (std::isfinite (rms) ? rms : 0.0f);
+}
+
+// Follows the host transport. Without a play head or a position nothing changes.
+QuillomatAudioProcessor::TransportState QuillomatAudioProcessor::transportStep (int blockStart, bool captureOn)
+{
+    auto* host = getPlayHead();
+
+    if (host == nullptr)
+        return {};
+
+    const auto position = host->getPosition();
+
+    if (! position.hasValue())
+        return {};
+
+    const bool isPlaying = position->getIsPlaying() || position->getIsRecording();
+
+    if (! isPlaying)
+    {
+        const bool stoppedNow = wasPlaying;
+        wasPlaying = false;
+        return { false, stoppedNow };
+    }
+
+    if (! wasPlaying)
+    {
+        if (captureOn)
+        {
+            playbackCaptureFreeze.store (false);
+            stopEventPending.store (false);
+            captureActive = true;
+            capturedSamples.store (0);
+            captureStartPosition = blockStart;
+            resumeEventPending.store (true);
+        }
+
+        if (isReaper && ! reaperHintRequested.exchange (true))
+            reaperHintPending.store (true);
+    }
+
+    wasPlaying = true;
+    return { true, false };
+}
+
+QuillomatAudioProcessor::BlockClass QuillomatAudioProcessor::classifyBlock (const float* const* channels, int numChannels,
+                                                                             int numSamples, bool captureOn, bool playingNow)
+{
+    BlockClass result;
+
+    if (captureOn)
+    {
+        result.loud = findLoudRange (channels, numChannels, numSamples, captureSoundThreshold);
+
+        if (playingNow || playbackCaptureFreeze.load())
+            result.recordedThroughFreeze = ! playbackCaptureFreeze.load();
+        else
+            result.recordedThroughFreeze = result.loud.hasSound() || captureStartedBySound;
+    }
+    else if (! hasSeenAudio.load())
+    {
+        if (anySampleAbove (channels, numChannels, numSamples, leadingSilenceThreshold))
+            hasSeenAudio.store (true);
+        else
+            result.leadingSilence = true;
+    }
+
+    return result;
+}
+
+void QuillomatAudioProcessor::writeSilence (int numSamples, int ringSize) noexcept
+{
+    const int start = writePosition.load();
+
+    // A block longer than the ring only needs to clear it once.
+    const int count = juce::jmin (numSamples, ringSize);
+    const int firstPart = juce::jmin (count, ringSize - start);
+
+    for (auto* ring : ringData)
+    {
+        fillRing (ring, start, firstPart, 0.0f);
+        fillRing (ring, 0, count - firstPart, 0.0f);
+    }
+
+    const int next = wrapIndex ((std::int64_t) start + numSamples, ringSize);
+    writePosition.store (next);
+    uiWritePosition.store (next, std::memory_order_release);
+}
+
+// Copies the block into the ring at the write position, wrapping at the ring's end, and
+// advances the write position. A block longer than the ring keeps only its newest samples,
+// which land where a sample-by-sample copy would have left them. A ring channel the block
+// lacks records silence. Returns the sum of the squares of the copied samples.
+float QuillomatAudioProcessor::copyIntoRing (const float* const* channels, int numChannels, int numSamples, int ringSize) noexcept
+{
+    const int start = writePosition.load();
+    const int skipped = juce::jmax (0, numSamples - ringSize);
+    const int count = numSamples - skipped;
+    const int firstStart = wrapIndex ((std::int64_t) start + skipped, ringSize);
+    const int firstPart = juce::jmin (count, ringSize - firstStart);
+
+    float sumOfSquares = 0.0f;
+
+    for (int c = 0; c < ringChannels; ++c)
+    {
+        float* ring = ringData[(size_t) c];
+
+        if (c < numChannels)
+        {
+            const float* src = channels[c];
+
+            for (int i = 0; i < skipped; ++i)
+                sumOfSquares += src[i] * src[i];
+
+            sumOfSquares += copyAndSumSquares (ring, firstStart, src + skipped, firstPart);
+            sumOfSquares += copyAndSumSquares (ring, 0, src + skipped + firstPart, count - firstPart);
+        }
+        else
+        {
+            fillRing (ring, firstStart, firstPart, 0.0f);
+            fillRing (ring, 0, count - firstPart, 0.0f);
+        }
+    }
+
+    const int next = wrapIndex ((std::int64_t) start + numSamples, ringSize);
+    writePosition.store (next);
+    uiWritePosition.store (next, std::memory_order_release);
+    return sumOfSquares;
+}
+
+void QuillomatAudioProcessor::captureBookkeeping (const LoudRange& loud, int blockStart, int numSamples, int ringSize,
+                                                  double sampleRate, bool playingNow, bool stoppedNow) noexcept
+{
+    const int newWritePosition = writePosition.load();
+
+    if (loud.hasSound() && ! captureActive)
+    {
+        captureStartPosition = wrapIndex ((std::int64_t) blockStart + loud.first, ringSize);
+        capturedSamples.store (0);
+        captureActive = true;
+        silenceSamples = 0;
+        lastSoundEndPosition = 0;
+        captureStartedBySound = ! playingNow;
+    }
+
+    if (captureActive && loud.hasSound())
+    {
+        lastSoundEndPosition = wrapIndex ((std::int64_t) blockStart + loud.last + 1, ringSize);
+        silenceSamples = 0;
+    }
+
+    if (captureActive && captureStartedBySound && ! loud.hasSound())
+    {
+        silenceSamples = (int) juce::jmin ((std::int64_t) silenceSamples + numSamples, (std::int64_t) maxRingSamples);
+
+        if (silenceSamples >= silenceTimeoutSamples (sampleRate))
+        {
+            // A last loud sample that ended exactly at index 0 reads as "none"; the take then
+            // ends at the write position.
+            completeTake (lastSoundEndPosition > 0 ? lastSoundEndPosition : newWritePosition);
+            captureStartedBySound = false;
+            silenceSamples = 0;
+            lastSoundEndPosition = 0;
+        }
+    }
+
+    if (captureActive && playingNow)
+        capturedSamples.store (capturedSamples.load() + numSamples);
+
+    if (stoppedNow && ! captureStartedBySound)
+        completeTake (loud.hasSound() ? wrapIndex ((std::int64_t) blockStart + loud.last + 1, ringSize) : newWritePosition);
+}
+
+void QuillomatAudioProcessor::completeTake (int endPosition) noexcept
+{
+    finalCapturedSamples = capturedSamples.load();
+    captureEndPosition = endPosition;
+    playbackCaptureFreeze.store (true);
+    captureActive = false;
+    stopEventPending.store (true, std::memory_order_release);
+}
+
+//==============================================================================
+bool QuillomatAudioProcessor::tryGetRollingSnapshotForUI (juce::AudioBuffer<float>& mirror, int& totalSamples,
+                                                          int& validSamplesOut, int& numChannels, int& writePositionOut)
+{
+    if (bufferBusy.load())
+        return false;
+
+    // Holding the mutex keeps a resize started on another thread from releasing the ring
+    // under the copy; it is never waited for.
+    std::unique_lock<std::mutex> lock (bufferMutex, std::try_to_lock);
+
+    if (! lock.owns_lock())
+        return false;
+
+    const int ringSize = totalBufferSamples.load();
+    const int ringChannelCount = ringSize > 0 ? rollingBuffer.getNumChannels() : 0;
+    const int valid = uiValidSamples.load (std::memory_order_acquire);
+    const int position = uiWritePosition.load (std::memory_order_acquire);
+
+    totalSamples = ringSize;
+    validSamplesOut = valid;
+    numChannels = ringChannelCount;
+    writePositionOut = position;
+
+    if (ringSize <= 0 || ringChannelCount <= 0)
+        return false;
+
+    if (mirror.getNumChannels() != ringChannelCount || mirror.getNumSamples() != ringSize)
+        mirror.setSize (ringChannelCount, ringSize, false, true, true);
+
+    const int count = juce::jmin (ringSize, snapshotRefreshSamples);
+    const int start = wrapIndex ((std::int64_t) position - count, ringSize);
+    const int firstPart = juce::jmin (count, ringSize - start);
+
+    for (int c = 0; c < ringChannelCount; ++c)
+    {
+        const float* ring = rollingBuffer.getReadPointer (c);
+        float* dest = mirror.getWritePointer (c);
+        copyRingRange (ring, dest, start, firstPart);
+        copyRingRange (ring, dest, 0, count - firstPart);
+    }
+
+    return true;
+}
+
+juce::AudioBuffer<float> QuillomatAudioProcessor::getRollingSnapshot()
+{
+    if (! frozen.load() && ! playbackCaptureFreeze.load())
+        return {};
+
+    std::unique_lock<std::mutex> lock (bufferMutex, std::try_to_lock);
+
+    if (! lock.owns_lock())
+        return {};
+
+    const int ringSize = totalBufferSamples.load();
+
+    if (ringSize <= 0)
+        return {};
+
+    try
+    {
+        juce::AudioBuffer<float> copy (rollingBuffer.getNumChannels(), ringSize);
+
+        for (int c = 0; c < copy.getNumChannels(); ++c)
+            copyRingRange (rollingBuffer.getReadPointer (c), copy.getWritePointer (c), 0, ringSize);
+
+        return copy;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return {};
+    }
+}
+
+//==============================================================================
+void QuillomatAudioProcessor::setPlaybackCaptureEnabled (bool shouldBeEnabled)
+{
+    playbackCaptureEnabled.store (shouldBeEnabled);
+
+    if (! shouldBeEnabled)
+        resetPlaybackCaptureState();
+}
+
+void QuillomatAudioProcessor::resetPlaybackCaptureState()
+{
+    // The window sees the events and the capture freeze gone at once; the take members
+    // belong to the audio thread, which clears them (and any event its current block
+    // raised meanwhile) at the start of its next block.
+    stopEventPending.store (false);
+    resumeEventPending.store (false);
+    playbackCaptureFreeze.store (false);
+    captureResetRequested.store (true);
+}
+
+void QuillomatAudioProcessor::applyPendingCaptureReset() noexcept
+{
+    if (! captureResetRequested.exchange (false))
+        return;
+
+    stopEventPending.store (false);
+    resumeEventPending.store (false);
+    playbackCaptureFreeze.store (false);
+    captureActive = false;
+    captureStartedBySound = false;
+    capturedSamples.store (0);
+    finalCapturedSamples = 0;
+    captureStartPosition = 0;
+    captureEndPosition = 0;
+    silenceSamples = 0;
+    lastSoundEndPosition = 0;
+}
+
+void QuillomatAudioProcessor::setFrozenState (bool shouldBeFrozen)
+{
+    frozen.store (shouldBeFrozen);
+
+    if (! shouldBeFrozen)
+        playbackCaptureFreeze.store (false);
+}
+
+void QuillomatAudioProcessor::releasePlaybackCaptureFreeze() { playbackCaptureFreeze.store (false); }
+
+bool QuillomatAudioProcessor::consumePlaybackStopEvent (int& start, int& end)
+{
+    if (! stopEventPending.exchange (false, std::memory_order_acquire))
+        return false;
+
+    const int ringSize = totalBufferSamples.load();
+
+    if (ringSize <= 0)
+        return false;
+
+    const auto span = takeSpanFor (captureStartPosition, captureEndPosition, finalCapturedSamples, ringSize);
+    start = span.start;
+    end = span.end;
+    return true;
+}
+
+bool QuillomatAudioProcessor::consumePlaybackResumeEvent() { return resumeEventPending.exchange (false); }
+
+//==============================================================================
+void QuillomatAudioProcessor::readPreferences()
+{
+    hueOffset = finiteOr (properties->getDoubleValue ("hueOffset", 0.0), 0.0f);
+    showGrid = properties->getBoolValue ("showGrid", false);
+
+    bufferSeconds = snapBufferSeconds (properties->getDoubleValue ("bufferSeconds", 120.0));
+    properties->setValue ("bufferSeconds", bufferSeconds);
+    savePreferences();
+
+    editorWidth = toSaneInt (properties->getDoubleValue ("editorWidth", 900.0), 900);
+    editorHeight = toSaneInt (properties->getDoubleValue ("editorHeight", 420.0), 420);
+}
+
+void QuillomatAudioProcessor::savePreferences()
+{
+    // A failed save (read-only folder, full disk) keeps the values in memory; the next save
+    // tries again.
+    properties->saveIfNeeded();
+}
+
+void QuillomatAudioProcessor::setVisualPrefs (float newHueOffset, bool newShowGrid)
+{
+    hueOffset = newHueOffset;
+    showGrid = newShowGrid;
+    properties->setValue ("hueOffset", (double) hueOffset);
+    properties->setValue ("showGrid", showGrid);
+    savePreferences();
+}
+
+void QuillomatAudioProcessor::setEditorSize (int width, int height)
+{
+    editorWidth = width;
+    editorHeight = height;
+    properties->setValue ("editorWidth", editorWidth);
+    properties->setValue ("editorHeight", editorHeight);
+    savePreferences();
+}
+
+void QuillomatAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    juce::XmlElement state (stateTag);
+    state.setAttribute ("editorWidth", editorWidth);
+    state.setAttribute ("editorHeight", editorHeight);
+    state.setAttribute ("zoomFactor", (double) zoomFactor);
+    state.setAttribute ("ampScale", (double) ampScale);
+    state.setAttribute ("hueOffset", (double) hueOffset);
+    state.setAttribute ("showGrid", showGrid ? 1 : 0);
+    state.setAttribute ("bufferSeconds", bufferSeconds);
+
+    properties->setValue ("editorWidth", editorWidth);
+    properties->setValue ("editorHeight", editorHeight);
+    savePreferences();
+
+    copyXmlToBinary (state, destData);
+}
+
+void QuillomatAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 0)
+        return;
+
+    const auto state = getXmlFromBinary (data, sizeInBytes);
+
+    if (state == nullptr || ! state->hasTagName (stateTag))
+        return;
+
+    // Numbers that do not parse read as 0; values that are not finite fall back to the
+    // defaults so the window never has to draw with them.
+    editorWidth = toSaneInt (state->getDoubleAttribute ("editorWidth", editorWidth), editorWidth);
+    editorHeight = toSaneInt (state->getDoubleAttribute ("editorHeight", editorHeight), editorHeight);
+    zoomFactor = finiteOr (state->getDoubleAttribute ("zoomFactor", 1.0), 1.0f);
+    ampScale = finiteOr (state->getDoubleAttribute ("ampScale", 1.0), 1.0f);
+    hueOffset = finiteOr (state->getDoubleAttribute ("hueOffset", 0.0), 0.0f);
+    showGrid = state->getBoolAttribute ("showGrid", false);
+    bufferSeconds = snapBufferSeconds (state->getDoubleAttribute ("bufferSeconds", bufferSeconds));
+
+    properties->setValue ("hueOffset", (double) hueOffset);
+    properties->setValue ("showGrid", showGrid);
+    properties->setValue ("bufferSeconds", bufferSeconds);
+    savePreferences();
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new QuillomatAudioProcessor();
+}

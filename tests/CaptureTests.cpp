@@ -1,0 +1,328 @@
+// Quillomat - rolling capture plug-in
+// Copyright (C) 2026 Tervalen Audio. Licensed under the GPL, version 3 or later.
+
+#include "TestSupport.h"
+
+using namespace quillomat::test;
+
+namespace
+{
+// At 1 kHz the ring holds 120,000 samples and a tenth of a second of silence is 100 samples.
+constexpr double rate = 1000.0;
+constexpr int ringSamples = 120'000;
+
+const auto loud = constant (0.5f);
+const auto quiet = constant (0.0f);
+
+class Capture : public ProcessorTest
+{
+protected:
+    void SetUp() override
+    {
+        ProcessorTest::SetUp();
+        prepare (rate);
+    }
+
+    struct Span
+    {
+        int start = -1, end = -1;
+    };
+
+    std::optional<Span> takeStopEvent()
+    {
+        Span span;
+
+        if (! processor->consumePlaybackStopEvent (span.start, span.end))
+            return std::nullopt;
+
+        return span;
+    }
+
+    // Stream index i -> sample; loud only in [from, to).
+    static SampleFunction loudBetween (int from, int to)
+    {
+        return [from, to] (int, int i) { return i >= from && i < to ? 0.5f : 0.0f; };
+    }
+};
+
+TEST_F (Capture, ATransportTakeRunsFromStartToStop)
+{
+    feed (1000, quiet);
+    playHead.playing = true;
+    feed (2048, loud);
+    EXPECT_TRUE (processor->consumePlaybackResumeEvent());
+    EXPECT_FALSE (processor->consumePlaybackResumeEvent());
+
+    playHead.playing = false;
+    feed (512, quiet);
+
+    EXPECT_TRUE (processor->playbackCaptureFreeze.load());
+    const auto span = takeStopEvent();
+    ASSERT_TRUE (span.has_value());
+    EXPECT_EQ (span->start, 1000);
+    EXPECT_EQ (span->end, 1000 + 2048 + 512); // a quiet stop block ends after itself
+    EXPECT_FALSE (takeStopEvent().has_value());
+
+    // The completed take holds the view: a full copy is allowed without a user freeze.
+    EXPECT_EQ (processor->getRollingSnapshot().getNumSamples(), ringSamples);
+}
+
+TEST_F (Capture, ALoudStopBlockEndsAfterItsLastLoudSample)
+{
+    playHead.playing = true;
+    feed (1024, loud);
+    playHead.playing = false;
+    streamIndex = 0;
+    feed (512, loudBetween (0, 300));
+
+    const auto span = takeStopEvent();
+    ASSERT_TRUE (span.has_value());
+    EXPECT_EQ (span->start, 0);
+    EXPECT_EQ (span->end, 1024 + 300);
+}
+
+TEST_F (Capture, ShortTakesStartFromTheirCountedLength)
+{
+    struct Case
+    {
+        const char* name;
+        int startPosition, counted, stopBlock;
+        int expectedStart, expectedEnd;
+    };
+
+    const Case cases[] = {
+        // 100 counted samples from position 5000, then a quiet 64-sample stop block.
+        { "short take", 5000, 100, 64, 5064, 5164 },
+        // Exactly one ring of counted audio and a short stop block: start = end.
+        { "one whole ring", 0, ringSamples, 64, 64, 64 },
+    };
+
+    for (const auto& c : cases)
+    {
+        prepare (rate);
+        feed (c.startPosition, quiet, 4096);
+        playHead.playing = true;
+        feed (c.counted, loud, 4000);
+        playHead.playing = false;
+        feed (c.stopBlock, quiet, c.stopBlock);
+
+        const auto span = takeStopEvent();
+        ASSERT_TRUE (span.has_value()) << c.name;
+        EXPECT_EQ (span->start, c.expectedStart) << c.name;
+        EXPECT_EQ (span->end, c.expectedEnd) << c.name;
+    }
+}
+
+TEST_F (Capture, ASoundTakeRunsFromTheFirstLoudSampleToATenthOfSilence)
+{
+    streamIndex = 0;
+    feed (2000, loudBetween (1010, 1530), 100);
+
+    const auto span = takeStopEvent();
+    ASSERT_TRUE (span.has_value());
+    EXPECT_EQ (span->start, 1010);
+    EXPECT_EQ (span->end, 1530);
+    EXPECT_FALSE (processor->consumePlaybackResumeEvent()); // no transport involved
+}
+
+TEST_F (Capture, ASoundTakeNeedsAFullTenthOfSilence)
+{
+    feed (50, loud, 50);
+    feed (99, quiet, 99);
+    EXPECT_FALSE (processor->stopEventPending.load());
+    feed (1, quiet, 1);
+    EXPECT_TRUE (processor->stopEventPending.load());
+}
+
+TEST_F (Capture, ASoundTakeEndingExactlyAtIndexZeroEndsAtTheWritePosition)
+{
+    feed (ringSamples - 100, quiet, 4000);
+    feed (100, loud, 100); // last loud sample is the ring's last index: it ends at index 0
+    feed (100, quiet, 100);
+
+    const auto span = takeStopEvent();
+    ASSERT_TRUE (span.has_value());
+    EXPECT_EQ (span->start, ringSamples - 100);
+    EXPECT_EQ (span->end, 100);
+}
+
+TEST_F (Capture, AStopWithoutAStartRaisesNothing)
+{
+    feed (512, quiet);
+    EXPECT_FALSE (takeStopEvent().has_value());
+    EXPECT_FALSE (processor->consumePlaybackResumeEvent());
+}
+
+TEST_F (Capture, ARestartBeforeTheWindowLooksDropsTheStopEvent)
+{
+    playHead.playing = true;
+    feed (1024, loud);
+    processor->consumePlaybackResumeEvent();
+    playHead.playing = false;
+    feed (512, quiet);
+    playHead.playing = true;
+    feed (512, loud);
+
+    EXPECT_FALSE (takeStopEvent().has_value());
+    EXPECT_TRUE (processor->consumePlaybackResumeEvent());
+    EXPECT_FALSE (processor->playbackCaptureFreeze.load());
+}
+
+TEST_F (Capture, TheReaperTipIsAskedForOnceOnTheFirstStartInReaper)
+{
+    for (const bool reaper : { false, true })
+    {
+        create();
+        prepare (rate);
+        processor->isReaper = reaper;
+
+        for (int start = 0; start < 3; ++start)
+        {
+            playHead.playing = true;
+            feed (64, quiet);
+            EXPECT_EQ (processor->reaperHintPending.exchange (false), reaper && start == 0) << "start " << start;
+            playHead.playing = false;
+            feed (64, quiet);
+        }
+    }
+}
+
+TEST_F (Capture, WithCaptureOffTheTransportRaisesNoEvents)
+{
+    processor->setPlaybackCaptureEnabled (false);
+    playHead.playing = true;
+    feed (1024, loud);
+    playHead.playing = false;
+    feed (1024, quiet);
+
+    EXPECT_FALSE (takeStopEvent().has_value());
+    EXPECT_FALSE (processor->consumePlaybackResumeEvent());
+    EXPECT_FALSE (processor->playbackCaptureFreeze.load());
+}
+
+TEST_F (Capture, SwitchingCaptureOffDiscardsTheTakeAndOnAgainStartsAtTheNextLoudBlock)
+{
+    playHead.playing = true;
+    feed (1024, loud);
+    processor->setPlaybackCaptureEnabled (false);
+    EXPECT_FALSE (processor->consumePlaybackResumeEvent());
+
+    processor->setPlaybackCaptureEnabled (true);
+    feed (512, quiet);                // still playing, nothing loud: no take yet
+    feed (512, loud);                 // the take starts here, at 1536
+    playHead.playing = false;
+    feed (512, quiet);
+
+    const auto span = takeStopEvent();
+    ASSERT_TRUE (span.has_value());
+    EXPECT_EQ (span->start, 1536);
+    EXPECT_EQ (span->end, 2560);
+}
+
+TEST_F (Capture, AQuietStopWhileTheUserHoldsTheViewRaisesNothing)
+{
+    playHead.playing = true;
+    feed (1024, loud);
+    processor->setFrozenState (true);
+    playHead.playing = false;
+    feed (512, quiet);
+
+    EXPECT_FALSE (takeStopEvent().has_value());
+}
+
+TEST_F (Capture, AFrozenViewStillRecordsASoundTake)
+{
+    processor->setFrozenState (true);
+    feed (500, quiet);
+    EXPECT_EQ (writePosition(), 0);
+
+    feed (200, loud, 100);            // recorded through the freeze
+    EXPECT_EQ (writePosition(), 200);
+    feed (100, quiet, 50);            // the silence of a sound take is recorded too
+
+    const auto span = takeStopEvent();
+    ASSERT_TRUE (span.has_value());
+    EXPECT_EQ (span->start, 0);
+    EXPECT_EQ (span->end, 200);
+
+    feed (100, quiet);                // afterwards, quiet blocks are held again
+    EXPECT_EQ (writePosition(), 300);
+}
+
+TEST_F (Capture, TheCaptureFreezeHoldsTheRingUntilTheNextStart)
+{
+    playHead.playing = true;
+    feed (1024, loud);
+    playHead.playing = false;
+    feed (512, quiet);
+    processor->setFrozenState (true);  // as the window does when it shows the take
+    feed (1024, loud);
+    EXPECT_EQ (writePosition(), 1536);
+
+    playHead.playing = true;
+    feed (512, loud);
+    EXPECT_EQ (writePosition(), 2048);
+    EXPECT_FALSE (processor->playbackCaptureFreeze.load());
+}
+
+TEST_F (Capture, ATakeSurvivesAResizeAndReportsItsPositionsInTheNewRing)
+{
+    feed (100'000, quiet, 4000);
+    playHead.playing = true;
+    feed (5000, loud, 1000);           // starts at 100,000 in the 120,000-sample ring
+    processor->setBufferLengthSeconds (300.0);
+    prepare (100.0);                   // 30,000 samples now
+    feed (2000, loud, 1000);
+    playHead.playing = false;
+    feed (100, quiet, 100);
+
+    const auto span = takeStopEvent();
+    ASSERT_TRUE (span.has_value());
+    EXPECT_EQ (span->start, 100'000 % 30'000);
+    EXPECT_EQ (span->end, 2100);
+}
+
+TEST_F (Capture, AStopEventFoundWithoutARingIsDropped)
+{
+    playHead.playing = true;
+    feed (512, loud);
+    playHead.playing = false;
+    feed (512, quiet);
+    prepare (0.0);
+
+    int start = -5, end = -5;
+    EXPECT_FALSE (processor->consumePlaybackStopEvent (start, end));
+    EXPECT_EQ (start, -5);
+    prepare (rate);
+    EXPECT_FALSE (processor->consumePlaybackStopEvent (start, end));
+}
+
+TEST_F (Capture, WithoutAPlayHeadOnlySoundTakesHappen)
+{
+    for (const bool noPlayHead : { true, false })
+    {
+        prepare (rate);
+        processor->setPlayHead (noPlayHead ? nullptr : &playHead);
+        playHead.reportsPosition = noPlayHead; // the other half: a play head with no position
+        playHead.playing = true;
+        streamIndex = 0;
+        feed (1000, loudBetween (100, 300), 100);
+
+        EXPECT_FALSE (processor->consumePlaybackResumeEvent());
+        const auto span = takeStopEvent();
+        ASSERT_TRUE (span.has_value());
+        EXPECT_EQ (span->start, 100);
+        EXPECT_EQ (span->end, 300);
+    }
+}
+
+TEST_F (Capture, RecordingCountsAsPlaying)
+{
+    playHead.recording = true;
+    feed (512, loud);
+    EXPECT_TRUE (processor->consumePlaybackResumeEvent());
+    playHead.recording = false;
+    feed (512, quiet);
+    EXPECT_TRUE (takeStopEvent().has_value());
+}
+}

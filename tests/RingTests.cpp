@@ -1,0 +1,277 @@
+// Quillomat - rolling capture plug-in
+// Copyright (C) 2026 Tervalen Audio. Licensed under the GPL, version 3 or later.
+
+#include "TestSupport.h"
+
+#include <sys/resource.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace quillomat;
+using namespace quillomat::test;
+
+namespace
+{
+// At 10 Hz a two-minute ring holds 1200 samples: small enough to check sample by sample.
+constexpr double tinyRate = 10.0;
+constexpr int tinyRing = 1200;
+
+class Ring : public ProcessorTest
+{
+protected:
+    void SetUp() override
+    {
+        ProcessorTest::SetUp();
+        prepare (tinyRate);
+    }
+};
+
+TEST_F (Ring, ExistsBeforeTheHostPreparesIt)
+{
+    create();
+    EXPECT_EQ (ringSize(), 5'292'000); // 120 s at 44.1 kHz
+    EXPECT_EQ (processor->rollingBuffer.getNumChannels(), 2);
+    EXPECT_EQ (writePosition(), 0);
+    EXPECT_EQ (validSamples(), 0);
+}
+
+TEST_F (Ring, RecordsEachSampleAtItsRingIndexAndWrapsAtTheEnd)
+{
+    processor->setPlaybackCaptureEnabled (false);
+    feed (1000, ramp(), 250);
+    feed (400, ramp(), 400); // straddles the end of the ring
+
+    EXPECT_EQ (writePosition(), 200);
+    EXPECT_EQ (validSamples(), tinyRing);
+    EXPECT_TRUE (processor->bufferFull.load());
+
+    for (int i : { 0, 199, 200, 999, 1000, 1199 })
+    {
+        const int fedAt = i < 200 ? i + tinyRing : i;
+        EXPECT_EQ (ring (0, i), ramp() (0, fedAt)) << "index " << i;
+        EXPECT_EQ (ring (1, i), ramp() (1, fedAt)) << "index " << i;
+    }
+}
+
+TEST_F (Ring, ABlockLongerThanTheRingKeepsItsNewestSamples)
+{
+    processor->setPlaybackCaptureEnabled (false);
+    feed (3000, ramp(), 3000);
+
+    EXPECT_EQ (writePosition(), 3000 % tinyRing);
+    EXPECT_EQ (validSamples(), tinyRing);
+
+    // Sample i of the block belongs at index i mod 1200; the last one written there wins.
+    for (int index = 0; index < tinyRing; ++index)
+    {
+        const int newest = index + (index < 600 ? 2400 : 1200);
+        ASSERT_EQ (ring (0, index), ramp() (0, newest)) << "index " << index;
+    }
+}
+
+TEST_F (Ring, OnceFullItStaysFullUntilTheNextSizing)
+{
+    processor->setPlaybackCaptureEnabled (false);
+    feed (5000, ramp());
+    EXPECT_EQ (validSamples(), tinyRing);
+    EXPECT_TRUE (processor->bufferFull.load());
+
+    prepare (tinyRate);
+    EXPECT_EQ (validSamples(), 0);
+    EXPECT_FALSE (processor->bufferFull.load());
+}
+
+TEST_F (Ring, PrepareEmptiesTheRingEvenAtTheSameRate)
+{
+    feed (700, constant (0.25f));
+    prepare (tinyRate);
+
+    EXPECT_EQ (writePosition(), 0);
+    EXPECT_EQ (validSamples(), 0);
+    EXPECT_EQ (processor->uiWritePosition.load(), 0);
+
+    for (int i = 0; i < tinyRing; ++i)
+        ASSERT_EQ (ring (0, i), 0.0f);
+}
+
+TEST_F (Ring, LeadingSilenceWithCaptureOffAdvancesButIsNotCounted)
+{
+    processor->setPlaybackCaptureEnabled (false);
+    feed (300, constant (0.0f), 100);
+    EXPECT_EQ (writePosition(), 300);
+    EXPECT_EQ (validSamples(), 0);
+
+    feed (100, constant (5.0e-7f), 100); // below the first-sound level
+    EXPECT_EQ (validSamples(), 0);
+
+    feed (100, constant (2.0e-6f), 100);
+    EXPECT_EQ (validSamples(), 100);
+
+    feed (100, constant (0.0f), 100); // silence after the first sound counts
+    EXPECT_EQ (validSamples(), 200);
+    EXPECT_EQ (writePosition(), 600);
+}
+
+TEST_F (Ring, FrozenWithCaptureOffRecordsNothingButAudioStillPasses)
+{
+    processor->setPlaybackCaptureEnabled (false);
+    feed (100, constant (0.5f));
+    processor->setFrozenState (true);
+
+    auto block = makeBlock (2, 64, ramp());
+    const auto original = makeBlock (2, 64, ramp());
+    process (block);
+
+    EXPECT_EQ (writePosition(), 100);
+    EXPECT_EQ (validSamples(), 100);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 64; ++i)
+            ASSERT_EQ (block.getSample (c, i), original.getSample (c, i));
+}
+
+TEST_F (Ring, ABlockDuringAResizeOnlyPassesThrough)
+{
+    feed (100, constant (0.5f));
+    processor->bufferBusy.store (true);
+    feed (64, constant (0.5f));
+    processor->bufferBusy.store (false);
+
+    EXPECT_EQ (writePosition(), 100);
+    EXPECT_EQ (validSamples(), 100);
+}
+
+TEST_F (Ring, LengthChangesSnapAndOnlyRealChangesResize)
+{
+    feed (500, constant (0.5f));
+    const auto before = preferencesFile().loadFileAsString();
+
+    processor->setBufferLengthSeconds (130.0); // snaps to the 120 s it already has
+    EXPECT_EQ (ringSize(), tinyRing);
+    EXPECT_EQ (validSamples(), 500);
+    EXPECT_EQ (ring (0, 10), 0.5f);
+    EXPECT_EQ (preferencesFile().loadFileAsString(), before);
+
+    processor->setBufferLengthSeconds (250.0);
+    EXPECT_EQ (processor->bufferSeconds, 300.0);
+    EXPECT_EQ (ringSize(), 3000);
+    EXPECT_EQ (validSamples(), 0);
+    EXPECT_EQ (ring (0, 10), 0.0f);
+
+    juce::PropertiesFile prefs (QuillomatAudioProcessor::getPreferencesOptions());
+    EXPECT_EQ (prefs.getDoubleValue ("bufferSeconds"), 300.0);
+}
+
+TEST_F (Ring, ClearEmptiesWithoutResizingAndKeepsTheTake)
+{
+    playHead.playing = true;
+    feed (300, constant (0.5f));
+    playHead.playing = false;
+    feed (10, constant (0.0f));
+    ASSERT_TRUE (processor->stopEventPending.load());
+
+    processor->clearBuffer();
+
+    EXPECT_EQ (ringSize(), tinyRing);
+    EXPECT_EQ (writePosition(), 0);
+    EXPECT_EQ (validSamples(), 0);
+    EXPECT_FALSE (processor->bufferBusy.load());
+    EXPECT_EQ (ring (0, 5), 0.0f);
+    EXPECT_TRUE (processor->stopEventPending.load());
+}
+
+TEST_F (Ring, AbsurdSampleRatesNeitherOverflowNorCrash)
+{
+    const double rates[] = { 0.0, -48000.0, std::nan (""), std::numeric_limits<double>::infinity(), 10.0e6, 1.0e-3 };
+
+    for (const double rate : rates)
+    {
+        prepare (rate);
+        const int size = ringSize();
+        EXPECT_GE (size, 0) << "rate " << rate;
+        EXPECT_LE (size, maxRingSamples) << "rate " << rate;
+
+        auto block = makeBlock (2, 512, constant (0.5f));
+        process (block);
+        EXPECT_EQ (block.getSample (1, 511), 0.5f);
+
+        if (size > 0)
+            EXPECT_LT (writePosition(), size) << "rate " << rate;
+        else
+            EXPECT_EQ (writePosition(), 0) << "rate " << rate;
+    }
+}
+
+TEST_F (Ring, BlocksWithOtherChannelCountsAreHandledSafely)
+{
+    processor->setPlaybackCaptureEnabled (false);
+    feed (10, constant (0.5f), 10);
+
+    auto empty = juce::AudioBuffer<float> (0, 64);
+    process (empty);
+    auto noSamples = juce::AudioBuffer<float> (2, 0);
+    process (noSamples);
+    EXPECT_EQ (writePosition(), 10);
+
+    // A mono block records silence on the channel it lacks, not stale audio.
+    auto mono = makeBlock (1, 20, constant (0.25f));
+    process (mono);
+    EXPECT_EQ (ring (0, 15), 0.25f);
+    EXPECT_EQ (ring (1, 15), 0.0f);
+    EXPECT_EQ (processor->blockRms.load(), 0.25f);
+
+    // Extra channels beyond the ring's two are passed through and not recorded.
+    auto wide = makeBlock (3, 20, [] (int c, int) { return c == 2 ? 9.0f : 0.5f; });
+    process (wide);
+    EXPECT_EQ (ring (1, 35), 0.5f);
+    EXPECT_EQ (processor->blockRms.load(), 0.5f);
+    EXPECT_EQ (wide.getSample (2, 0), 9.0f);
+    EXPECT_EQ (writePosition(), 50);
+}
+
+TEST_F (Ring, LevelIsTheBlockRmsAndRecoversAfterNaNOrInfinity)
+{
+    feed (100, [] (int c, int) { return c == 0 ? 0.6f : 0.8f; }, 100);
+    EXPECT_NEAR (processor->blockRms.load(), std::sqrt ((0.36f + 0.64f) / 2.0f), 1.0e-6f);
+
+    for (float poison : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
+    {
+        auto block = makeBlock (2, 100, [poison] (int, int i) { return i == 50 ? poison : 0.5f; });
+        process (block);
+        EXPECT_TRUE (std::isfinite (processor->blockRms.load()));
+
+        feed (100, constant (0.5f), 100);
+        EXPECT_FLOAT_EQ (processor->blockRms.load(), 0.5f);
+    }
+}
+
+// The ring cannot be had (address space capped): it is left empty, nothing stays busy,
+// audio keeps passing, and the next sizing tries again.
+TEST_F (Ring, AFailedAllocationLeavesAnEmptyRingAndKeepsRunning)
+{
+    rlimit original {};
+    ASSERT_EQ (getrlimit (RLIMIT_AS, &original), 0);
+
+    rlimit capped = original;
+    capped.rlim_cur = 700ull << 20; // less than the 880 MiB a 10-minute ring at 192 kHz needs
+    ASSERT_EQ (setrlimit (RLIMIT_AS, &capped), 0);
+
+    processor->bufferSeconds = 600.0;
+    prepare (192000.0);
+    ASSERT_EQ (setrlimit (RLIMIT_AS, &original), 0);
+
+    EXPECT_EQ (ringSize(), 0);
+    EXPECT_FALSE (processor->bufferBusy.load());
+
+    auto block = makeBlock (2, 256, constant (0.5f));
+    process (block);
+    EXPECT_EQ (block.getSample (0, 0), 0.5f);
+    EXPECT_EQ (writePosition(), 0);
+
+    prepare (tinyRate);
+    EXPECT_EQ (ringSize(), 6000);
+    feed (10, constant (0.5f));
+    EXPECT_EQ (validSamples(), 10);
+}
+}

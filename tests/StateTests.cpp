@@ -1,0 +1,304 @@
+// Quillomat - rolling capture plug-in
+// Copyright (C) 2026 Tervalen Audio. Licensed under the GPL, version 3 or later.
+
+#include "TestSupport.h"
+
+#include <cmath>
+#include <random>
+
+using namespace quillomat::test;
+
+namespace
+{
+juce::MemoryBlock stateFromXml (const juce::String& xmlText)
+{
+    juce::MemoryBlock data;
+    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (xmlText), data);
+    return data;
+}
+
+juce::PropertiesFile readPreferences()
+{
+    return juce::PropertiesFile (QuillomatAudioProcessor::getPreferencesOptions());
+}
+
+void writePreferences (const juce::String& contents)
+{
+    preferencesFile().getParentDirectory().createDirectory();
+    ASSERT_TRUE (preferencesFile().replaceWithText (contents));
+}
+
+class State : public ProcessorTest
+{
+protected:
+    void restore (const juce::MemoryBlock& data) { processor->setStateInformation (data.getData(), (int) data.getSize()); }
+
+    // Whatever came in, the settings stay usable.
+    void expectValidSettings (const juce::String& what) const
+    {
+        const auto& p = *processor;
+        EXPECT_TRUE (p.bufferSeconds == 120.0 || p.bufferSeconds == 300.0 || p.bufferSeconds == 600.0) << what;
+        EXPECT_TRUE (std::isfinite (p.zoomFactor)) << what;
+        EXPECT_TRUE (std::isfinite (p.ampScale)) << what;
+        EXPECT_TRUE (std::isfinite (p.hueOffset)) << what;
+        EXPECT_GT (ringSize(), 0) << what;
+    }
+};
+
+TEST_F (State, AFreshUserAccountStartsFromTheDefaults)
+{
+    EXPECT_EQ (processor->editorWidth, 900);
+    EXPECT_EQ (processor->editorHeight, 420);
+    EXPECT_EQ (processor->hueOffset, 0.0f);
+    EXPECT_FALSE (processor->showGrid);
+    EXPECT_EQ (processor->bufferSeconds, 120.0);
+    EXPECT_EQ (processor->zoomFactor, 1.0f);
+    EXPECT_EQ (processor->ampScale, 1.0f);
+
+    ASSERT_TRUE (preferencesFile().existsAsFile());
+    EXPECT_EQ (readPreferences().getDoubleValue ("bufferSeconds"), 120.0);
+}
+
+TEST_F (State, NewInstancesStartFromThePreferencesFileWithTheLengthSnapped)
+{
+    writePreferences ("<?xml version=\"1.0\"?><PROPERTIES>"
+                      "<VALUE name=\"bufferSeconds\" val=\"250\"/><VALUE name=\"hueOffset\" val=\"0.25\"/>"
+                      "<VALUE name=\"showGrid\" val=\"1\"/><VALUE name=\"editorWidth\" val=\"1111\"/>"
+                      "<VALUE name=\"editorHeight\" val=\"555\"/></PROPERTIES>");
+    create();
+
+    EXPECT_EQ (processor->bufferSeconds, 300.0);
+    EXPECT_EQ (ringSize(), 300 * 44100);
+    EXPECT_EQ (processor->hueOffset, 0.25f);
+    EXPECT_TRUE (processor->showGrid);
+    EXPECT_EQ (processor->editorWidth, 1111);
+    EXPECT_EQ (processor->editorHeight, 555);
+    EXPECT_EQ (readPreferences().getDoubleValue ("bufferSeconds"), 300.0);
+}
+
+TEST_F (State, ARoundTripRestoresAllSevenSettingsInAFreshInstance)
+{
+    processor->editorWidth = 1500;
+    processor->editorHeight = 700;
+    processor->zoomFactor = 12.5f;
+    processor->ampScale = 2.25f;
+    processor->hueOffset = -0.375f;
+    processor->showGrid = true;
+    processor->bufferSeconds = 600.0;
+
+    juce::MemoryBlock saved;
+    processor->getStateInformation (saved);
+
+    preferencesFile().deleteFile();
+    create();
+    restore (saved);
+
+    EXPECT_EQ (processor->editorWidth, 1500);
+    EXPECT_EQ (processor->editorHeight, 700);
+    EXPECT_EQ (processor->zoomFactor, 12.5f);
+    EXPECT_EQ (processor->ampScale, 2.25f);
+    EXPECT_EQ (processor->hueOffset, -0.375f);
+    EXPECT_TRUE (processor->showGrid);
+    EXPECT_EQ (processor->bufferSeconds, 600.0);
+
+    // The restored hue, grid and length become the preferences new instances start from.
+    const auto prefs = readPreferences();
+    EXPECT_EQ (prefs.getDoubleValue ("hueOffset"), -0.375);
+    EXPECT_TRUE (prefs.getBoolValue ("showGrid"));
+    EXPECT_EQ (prefs.getDoubleValue ("bufferSeconds"), 600.0);
+}
+
+TEST_F (State, SavingWritesTheWindowSizeToThePreferencesAndChangesNothing)
+{
+    processor->editorWidth = 1234;
+    processor->zoomFactor = 3.0f;
+    juce::MemoryBlock first, second;
+    processor->getStateInformation (first);
+    processor->getStateInformation (second);
+
+    EXPECT_EQ (first, second);
+    EXPECT_EQ (processor->editorWidth, 1234);
+    EXPECT_EQ (processor->zoomFactor, 3.0f);
+    EXPECT_EQ (readPreferences().getIntValue ("editorWidth"), 1234);
+
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (first.getData(), (int) first.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "QuillomatState");
+    EXPECT_EQ (xml->getNumAttributes(), 7);
+    EXPECT_EQ (xml->getAttributeName (0), "editorWidth");
+    EXPECT_EQ (xml->getAttributeName (6), "bufferSeconds");
+}
+
+TEST_F (State, MissingAttributesTakeTheirDefaultsOrKeepTheCurrentValue)
+{
+    processor->editorWidth = 1300;
+    processor->zoomFactor = 8.0f;
+    processor->bufferSeconds = 300.0;
+    restore (stateFromXml ("<QuillomatState ampScale=\"2\"/>"));
+
+    EXPECT_EQ (processor->editorWidth, 1300);     // absent: kept
+    EXPECT_EQ (processor->zoomFactor, 1.0f);      // absent: default
+    EXPECT_EQ (processor->ampScale, 2.0f);
+    EXPECT_EQ (processor->bufferSeconds, 300.0);  // absent: kept
+}
+
+TEST_F (State, ARestoredLengthIsSnappedAndWaitsForTheNextPrepare)
+{
+    restore (stateFromXml ("<QuillomatState bufferSeconds=\"1000\"/>"));
+
+    EXPECT_EQ (processor->bufferSeconds, 600.0);
+    EXPECT_EQ (readPreferences().getDoubleValue ("bufferSeconds"), 600.0);
+    EXPECT_EQ (ringSize(), 120 * 44100);
+
+    prepare (48000.0);
+    EXPECT_EQ (ringSize(), 600 * 48000);
+}
+
+TEST_F (State, VisualPrefsAndWindowSizeAreWrittenAtOnce)
+{
+    processor->setVisualPrefs (0.5f, true);
+    processor->setEditorSize (1000, 500);
+
+    const auto prefs = readPreferences();
+    EXPECT_EQ (prefs.getDoubleValue ("hueOffset"), 0.5);
+    EXPECT_TRUE (prefs.getBoolValue ("showGrid"));
+    EXPECT_EQ (prefs.getIntValue ("editorWidth"), 1000);
+    EXPECT_EQ (prefs.getIntValue ("editorHeight"), 500);
+}
+
+TEST_F (State, GarbageStatesAreIgnoredOrReadSafely)
+{
+    const auto valid = stateFromXml ("<QuillomatState editorWidth=\"1000\" bufferSeconds=\"300\"/>");
+
+    std::vector<std::pair<juce::String, juce::MemoryBlock>> cases;
+    cases.push_back ({ "one byte", juce::MemoryBlock (1, true) });
+    cases.push_back ({ "not XML", juce::MemoryBlock ("hello there", 11) });
+    cases.push_back ({ "wrong tag", stateFromXml ("<OtherPlugin editorWidth=\"5\"/>") });
+    cases.push_back ({ "text, not numbers", stateFromXml ("<QuillomatState editorWidth=\"wide\" zoomFactor=\"x\" bufferSeconds=\"long\" showGrid=\"maybe\"/>") });
+    cases.push_back ({ "not finite", stateFromXml ("<QuillomatState zoomFactor=\"nan\" ampScale=\"inf\" hueOffset=\"-inf\" bufferSeconds=\"nan\"/>") });
+    cases.push_back ({ "out of range", stateFromXml ("<QuillomatState editorWidth=\"99999999999999\" editorHeight=\"-7\" zoomFactor=\"1e300\" bufferSeconds=\"-1e300\"/>") });
+
+    // Every truncation of a valid state.
+    for (size_t size = 0; size < valid.getSize(); ++size)
+        cases.push_back ({ "truncated to " + juce::String ((int) size), juce::MemoryBlock (valid.getData(), size) });
+
+    // The binary header claims more text than there is.
+    auto lying = valid;
+    lying[4] = (char) 0x7f;
+    cases.push_back ({ "length beyond the data", lying });
+
+    for (const auto& [name, data] : cases)
+    {
+        create();
+        restore (data);
+        expectValidSettings (name);
+    }
+
+    processor->setStateInformation (nullptr, 100);
+    processor->setStateInformation (valid.getData(), -1);
+    expectValidSettings ("null or negative size");
+}
+
+TEST_F (State, RandomlyCorruptedStatesNeverBreakTheSettings)
+{
+    const auto valid = stateFromXml ("<QuillomatState editorWidth=\"1000\" editorHeight=\"400\" zoomFactor=\"2\" "
+                                     "ampScale=\"1.5\" hueOffset=\"0.2\" showGrid=\"1\" bufferSeconds=\"300\"/>");
+    std::mt19937 rng (42);
+
+    for (int round = 0; round < 2000; ++round)
+    {
+        auto data = valid;
+        std::uniform_int_distribution<size_t> position (0, data.getSize() - 1);
+
+        for (int flips = 1 + (int) (rng() % 4); flips > 0; --flips)
+            data[(int) position (rng)] = (char) rng();
+
+        restore (data);
+        expectValidSettings ("round " + juce::String (round));
+    }
+}
+
+TEST_F (State, UnreadablePreferencesFilesGiveTheDefaults)
+{
+    const std::pair<const char*, juce::String> cases[] = {
+        { "binary", juce::String::fromUTF8 ("\x01\x02\xff\xfe garbage", 14) },
+        { "truncated XML", "<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"bufferSec" },
+        { "wrong root", "<SOMETHING><VALUE name=\"bufferSeconds\" val=\"300\"/></SOMETHING>" },
+        { "absurd values", "<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"bufferSeconds\" val=\"nan\"/>"
+                           "<VALUE name=\"hueOffset\" val=\"1e999\"/><VALUE name=\"editorWidth\" val=\"-99999999999999\"/>"
+                           "<VALUE name=\"showGrid\" val=\"yes please\"/></PROPERTIES>" },
+        { "empty", "" },
+    };
+
+    for (const auto& [name, contents] : cases)
+    {
+        writePreferences (contents);
+        create();
+        expectValidSettings (name);
+        EXPECT_GE (processor->editorWidth, -1'000'000'000) << name;
+        EXPECT_TRUE (readPreferences().getDoubleValue ("bufferSeconds") > 0.0) << name << ": rewritten on start";
+    }
+}
+
+// The preferences folder cannot be made (a file stands in its way): settings still work in
+// memory and nothing is reported as an error the host would see.
+TEST_F (State, APreferencesFolderThatCannotBeWrittenLosesNothingInMemory)
+{
+    const auto folder = preferencesFile().getParentDirectory();
+    folder.deleteRecursively();
+    ASSERT_TRUE (folder.replaceWithText ("in the way"));
+
+    create();
+    processor->setVisualPrefs (0.75f, true);
+    processor->setEditorSize (800, 350);
+    juce::MemoryBlock saved;
+    processor->getStateInformation (saved);
+
+    EXPECT_EQ (processor->hueOffset, 0.75f);
+    EXPECT_EQ (processor->editorWidth, 800);
+    EXPECT_GT (saved.getSize(), 0u);
+
+    folder.deleteFile();
+}
+
+TEST_F (State, ProgramsAndIdentityAreFixed)
+{
+    EXPECT_EQ (processor->getName(), "Quillomat");
+    EXPECT_EQ (processor->getNumPrograms(), 1);
+    EXPECT_EQ (processor->getCurrentProgram(), 0);
+    processor->setCurrentProgram (3);
+    processor->changeProgramName (0, "renamed");
+    EXPECT_EQ (processor->getCurrentProgram(), 0);
+    EXPECT_EQ (processor->getProgramName (0), "");
+    EXPECT_FALSE (processor->acceptsMidi());
+    EXPECT_FALSE (processor->producesMidi());
+    EXPECT_FALSE (processor->isMidiEffect());
+    EXPECT_EQ (processor->getTailLengthSeconds(), 0.0);
+    EXPECT_TRUE (processor->hasEditor());
+}
+
+TEST_F (State, OnlyStereoInAndOutIsAccepted)
+{
+    using Set = juce::AudioChannelSet;
+    const std::tuple<Set, Set, bool> cases[] = {
+        { Set::stereo(), Set::stereo(), true },     { Set::mono(), Set::mono(), false },
+        { Set::mono(), Set::stereo(), false },      { Set::stereo(), Set::mono(), false },
+        { Set::disabled(), Set::stereo(), false },  { Set::stereo(), Set::disabled(), false },
+        { Set::create5point1(), Set::stereo(), false },
+    };
+
+    for (const auto& [in, out, expected] : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (in);
+        layout.outputBuses.add (out);
+        EXPECT_EQ (processor->isBusesLayoutSupported (layout), expected) << in.getDescription() << " -> " << out.getDescription();
+    }
+}
+
+TEST_F (State, TheHostDescriptionIsKnownEvenOutsideAHost)
+{
+    EXPECT_TRUE (processor->hostDescription.isNotEmpty());
+    EXPECT_FALSE (processor->isReaper);
+}
+}

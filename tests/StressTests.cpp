@@ -1,0 +1,114 @@
+// Quillomat - rolling capture plug-in
+// Copyright (C) 2026 Tervalen Audio. Licensed under the GPL, version 3 or later.
+//
+// The audio thread runs processBlock without pause while the message thread resizes,
+// clears, takes both copies and flips capture and freeze, as a user and a host would at
+// their worst. Built with ThreadSanitizer this shows the hand-overs are race-free; in the
+// ordinary build it shows nothing crashes or leaves the ring inconsistent.
+
+#include "TestSupport.h"
+
+#include <chrono>
+#include <random>
+#include <thread>
+
+using namespace quillomat::test;
+
+namespace
+{
+double stressSeconds()
+{
+    const char* text = std::getenv ("QUILLOMAT_STRESS_SECONDS");
+    return text != nullptr ? std::atof (text) : 4.0;
+}
+
+class Stress : public ProcessorTest
+{
+};
+
+TEST_F (Stress, AudioKeepsRunningWhileTheWindowAndHostChangeEverything)
+{
+    prepare (8000.0, 1024);
+
+    std::atomic<bool> running { true };
+    std::atomic<long> blocks { 0 };
+
+    std::thread audio ([&]
+    {
+        std::mt19937 rng (7);
+        std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+        juce::AudioBuffer<float> block (2, 1024);
+        juce::MidiBuffer midi;
+
+        while (running.load())
+        {
+            const int size = 1 + (int) (rng() % 1024);
+            const bool loud = rng() % 3 != 0;
+
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < size; ++i)
+                    block.setSample (c, i, loud ? noise (rng) : 0.0f);
+
+            juce::AudioBuffer<float> view (block.getArrayOfWritePointers(), 2, size);
+            processor->processBlock (view, midi);
+
+            ++blocks;
+        }
+    });
+
+    juce::AudioBuffer<float> mirror;
+    std::mt19937 rng (11);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double> (stressSeconds());
+    int operations = 0;
+    int copies = 0;
+
+    while (std::chrono::steady_clock::now() < end)
+    {
+        switch (rng() % 10)
+        {
+            case 0: processor->setBufferLengthSeconds ((rng() % 2) != 0 ? 120.0 : 300.0); break;
+            case 1: processor->clearBuffer(); break;
+            case 2: prepare ((rng() % 2) != 0 ? 8000.0 : 4000.0, 1024); break;
+            case 3: processor->setFrozenState ((rng() % 2) != 0); break;
+            case 4: processor->setPlaybackCaptureEnabled ((rng() % 4) != 0); break;
+            case 5: playHead.playing = ! playHead.playing.load(); break;
+            case 6:
+            {
+                copies += processor->getRollingSnapshot().getNumSamples() > 0 ? 1 : 0;
+                break;
+            }
+            case 7:
+            {
+                int start = 0, stop = 0;
+                if (processor->consumePlaybackStopEvent (start, stop))
+                {
+                    EXPECT_TRUE (start >= 0 && stop >= 0);
+                }
+
+                processor->consumePlaybackResumeEvent();
+                processor->releasePlaybackCaptureFreeze();
+                break;
+            }
+            default:
+            {
+                int total = 0, valid = 0, channels = 0, position = 0;
+                processor->tryGetRollingSnapshotForUI (mirror, total, valid, channels, position);
+                break;
+            }
+        }
+
+        ++operations;
+    }
+
+    running = false;
+    audio.join();
+
+    EXPECT_FALSE (processor->bufferBusy.load());
+    EXPECT_GE (processor->writePosition.load(), 0);
+    EXPECT_LT (processor->writePosition.load(), processor->getTotalBufferSamples());
+    EXPECT_LE (processor->validSamples.load(), processor->getTotalBufferSamples());
+    EXPECT_GT (blocks.load(), 1000);
+    EXPECT_GT (operations, 100);
+    std::cout << blocks.load() << " blocks, " << operations << " message-thread operations, " << copies << " full copies" << std::endl;
+}
+}
