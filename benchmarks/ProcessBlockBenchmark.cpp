@@ -123,15 +123,16 @@ public:
     {
         ConsoleReporter::ReportRuns (runs);
 
+        // With repetitions the median stands for the benchmark; without, the one run.
         for (const auto& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                nanosPerIteration[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Iteration ? run.repetitions <= 1 : run.aggregate_name == "median")
+                nanosPerIteration[run.run_name.str()] = run.GetAdjustedRealTime();
     }
 
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        std::cout << "\nprocessBlock time per sample / baseline (goal: at most 1.5)\n";
+        std::cout << "\nprocessBlock time per sample / baseline at the same block size (goal: at most 1.5)\n";
 
         for (const char* name : { "processBlockCaptureOn", "processBlockCaptureOff" })
             for (const char* size : { "32", "512", "4096" })

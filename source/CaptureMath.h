@@ -85,8 +85,9 @@ struct LoudRange
 
 namespace detail
 {
-    // Chunked so that silence, the common case while waiting for a take, costs a
-    // vectorisable max per chunk rather than a branch per sample.
+    // Chunked so that silence, the common case while waiting for a take, costs a branch-free
+    // count per chunk (which the compiler turns into vector compares) rather than a branch
+    // per sample. NaN compares false, so it never counts as loud.
     inline constexpr int loudScanChunk = 64;
 
     inline bool chunkIsLoud (const float* const* channels, int numChannels, int start, int length, float threshold) noexcept
@@ -94,12 +95,12 @@ namespace detail
         for (int c = 0; c < numChannels; ++c)
         {
             const float* x = channels[c] + start;
-            float peak = 0.0f;
+            int loudSamples = 0;
 
             for (int i = 0; i < length; ++i)
-                peak = std::max (peak, std::abs (x[i]));
+                loudSamples += std::abs (x[i]) > threshold ? 1 : 0;
 
-            if (peak > threshold)
+            if (loudSamples > 0)
                 return true;
         }
 
@@ -181,6 +182,17 @@ inline TakeSpan takeSpanFor (std::int64_t startPosition, std::int64_t endPositio
         start = endPosition - countedSamples;
 
     return { wrapIndex (start, ringSize), wrapIndex (endPosition, ringSize) };
+}
+
+// Both ends of a span in one 64-bit word, for handing over in a single atomic.
+inline std::uint64_t packTakeSpan (TakeSpan span) noexcept
+{
+    return ((std::uint64_t) (std::uint32_t) span.start << 32) | (std::uint32_t) span.end;
+}
+
+inline TakeSpan unpackTakeSpan (std::uint64_t packed) noexcept
+{
+    return { (int) (std::uint32_t) (packed >> 32), (int) (std::uint32_t) packed };
 }
 
 } // namespace quillomat

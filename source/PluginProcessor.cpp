@@ -32,29 +32,37 @@ namespace
             dest[i] = loadSample (ring, i);
     }
 
-    // Copies src into the ring at [start, start + count), which must not run past the ring's
-    // end, and returns the sum of the squares, in single precision like the level meter.
-    float copyAndSumSquares (float* ring, int start, const float* src, int count) noexcept
+    void copyIntoRingRange (float* ring, int start, const float* src, int count) noexcept
     {
-        // Independent partial sums let the loop run several multiplies at once.
-        float sums[4] = {};
+        float* dest = ring + start;
         int i = 0;
 
+        // Unrolled by hand: the compiler keeps atomic stores one at a time.
         for (; i + 4 <= count; i += 4)
-            for (int k = 0; k < 4; ++k)
-            {
-                const float x = src[i + k];
-                storeSample (ring, start + i + k, x);
-                sums[k] += x * x;
-            }
-
-        for (; i < count; ++i)
         {
-            storeSample (ring, start + i, src[i]);
-            sums[0] += src[i] * src[i];
+            storeSample (dest, i, src[i]);
+            storeSample (dest, i + 1, src[i + 1]);
+            storeSample (dest, i + 2, src[i + 2]);
+            storeSample (dest, i + 3, src[i + 3]);
         }
 
-        return (sums[0] + sums[1]) + (sums[2] + sums[3]);
+        for (; i < count; ++i)
+            storeSample (dest, i, src[i]);
+    }
+
+    // In single precision, like the level meter; the pragma lets the compiler split the sum
+    // into vector lanes (it may not reorder a float sum on its own).
+    float sumOfSquares (const float* x, int count) noexcept
+    {
+        float sum = 0.0f;
+
+       #if defined (__GNUC__)
+        #pragma omp simd reduction (+ : sum)
+       #endif
+        for (int i = 0; i < count; ++i)
+            sum += x[i] * x[i];
+
+        return sum;
     }
 
     void fillRing (float* ring, int start, int count, float value) noexcept
@@ -106,7 +114,7 @@ class QuillomatAudioProcessor::ScopedAudioBlock
 {
 public:
     explicit ScopedAudioBlock (std::atomic<bool>& flag) noexcept : inBlock (flag) { inBlock.store (true); }
-    ~ScopedAudioBlock() { inBlock.store (false); }
+    ~ScopedAudioBlock() { inBlock.store (false, std::memory_order_release); }
 
 private:
     std::atomic<bool>& inBlock;
@@ -279,7 +287,8 @@ void QuillomatAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
 
     const int ringSize = totalBufferSamples.load();
     const float* const* channels = buffer.getArrayOfReadPointers();
-    const auto block = classifyBlock (channels, numChannels, numSamples, captureOn, playingNow);
+    BlockClass block;
+    classifyBlock (channels, numChannels, numSamples, captureOn, playingNow, block);
 
     if (ringSize <= 0)
         return;
@@ -293,7 +302,7 @@ void QuillomatAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
         return;
     }
 
-    const float sumOfSquares = copyIntoRing (channels, numChannels, numSamples, ringSize);
+    const float squares = copyIntoRing (channels, numChannels, numSamples, ringSize);
 
     if (captureOn)
         captureBookkeeping (block.loud, blockStart, numSamples, ringSize, getSampleRate(), playingNow, stoppedNow);
@@ -305,14 +314,14 @@ void QuillomatAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
         if (recorded >= ringSize)
             bufferFull.store (true);
 
-        validSamples.store (recorded);
+        validSamples.store (recorded, std::memory_order_relaxed);
     }
 
     uiValidSamples.store (validSamples.load(), std::memory_order_release);
 
     // A block holding NaN or infinities reports no level rather than one the meter can't show.
-    const float rms = std::sqrt (sumOfSquares / (float) (numChannels * numSamples));
-    blockRms.store (std::isfinite (rms) ? rms : 0.0f);
+    const float rms = std::sqrt (squares / (float) (numChannels * numSamples));
+    blockRms.store (std::isfinite (rms) ? rms : 0.0f, std::memory_order_relaxed);
 }
 
 // Follows the host transport. Without a play head or a position nothing changes.
@@ -357,17 +366,17 @@ QuillomatAudioProcessor::TransportState QuillomatAudioProcessor::transportStep (
     return { true, false };
 }
 
-QuillomatAudioProcessor::BlockClass QuillomatAudioProcessor::classifyBlock (const float* const* channels, int numChannels,
-                                                                             int numSamples, bool captureOn, bool playingNow)
+void QuillomatAudioProcessor::classifyBlock (const float* const* channels, int numChannels, int numSamples,
+                                             bool captureOn, bool playingNow, BlockClass& result)
 {
-    BlockClass result;
-
     if (captureOn)
     {
         result.loud = findLoudRange (channels, numChannels, numSamples, captureSoundThreshold);
 
-        if (playingNow || playbackCaptureFreeze.load())
-            result.recordedThroughFreeze = ! playbackCaptureFreeze.load();
+        const bool heldByTake = playbackCaptureFreeze.load();
+
+        if (playingNow || heldByTake)
+            result.recordedThroughFreeze = ! heldByTake;
         else
             result.recordedThroughFreeze = result.loud.hasSound() || captureStartedBySound;
     }
@@ -378,8 +387,6 @@ QuillomatAudioProcessor::BlockClass QuillomatAudioProcessor::classifyBlock (cons
         else
             result.leadingSilence = true;
     }
-
-    return result;
 }
 
 void QuillomatAudioProcessor::writeSilence (int numSamples, int ringSize) noexcept
@@ -397,7 +404,7 @@ void QuillomatAudioProcessor::writeSilence (int numSamples, int ringSize) noexce
     }
 
     const int next = wrapIndex ((std::int64_t) start + numSamples, ringSize);
-    writePosition.store (next);
+    writePosition.store (next, std::memory_order_relaxed);
     uiWritePosition.store (next, std::memory_order_release);
 }
 
@@ -413,7 +420,7 @@ float QuillomatAudioProcessor::copyIntoRing (const float* const* channels, int n
     const int firstStart = wrapIndex ((std::int64_t) start + skipped, ringSize);
     const int firstPart = juce::jmin (count, ringSize - firstStart);
 
-    float sumOfSquares = 0.0f;
+    float squares = 0.0f;
 
     for (int c = 0; c < ringChannels; ++c)
     {
@@ -422,12 +429,9 @@ float QuillomatAudioProcessor::copyIntoRing (const float* const* channels, int n
         if (c < numChannels)
         {
             const float* src = channels[c];
-
-            for (int i = 0; i < skipped; ++i)
-                sumOfSquares += src[i] * src[i];
-
-            sumOfSquares += copyAndSumSquares (ring, firstStart, src + skipped, firstPart);
-            sumOfSquares += copyAndSumSquares (ring, 0, src + skipped + firstPart, count - firstPart);
+            squares += sumOfSquares (src, numSamples);
+            copyIntoRingRange (ring, firstStart, src + skipped, firstPart);
+            copyIntoRingRange (ring, 0, src + skipped + firstPart, count - firstPart);
         }
         else
         {
@@ -437,9 +441,9 @@ float QuillomatAudioProcessor::copyIntoRing (const float* const* channels, int n
     }
 
     const int next = wrapIndex ((std::int64_t) start + numSamples, ringSize);
-    writePosition.store (next);
+    writePosition.store (next, std::memory_order_relaxed);
     uiWritePosition.store (next, std::memory_order_release);
-    return sumOfSquares;
+    return squares;
 }
 
 void QuillomatAudioProcessor::captureBookkeeping (const LoudRange& loud, int blockStart, int numSamples, int ringSize,
@@ -471,7 +475,7 @@ void QuillomatAudioProcessor::captureBookkeeping (const LoudRange& loud, int blo
         {
             // A last loud sample that ended exactly at index 0 reads as "none"; the take then
             // ends at the write position.
-            completeTake (lastSoundEndPosition > 0 ? lastSoundEndPosition : newWritePosition);
+            completeTake (lastSoundEndPosition > 0 ? lastSoundEndPosition : newWritePosition, ringSize);
             captureStartedBySound = false;
             silenceSamples = 0;
             lastSoundEndPosition = 0;
@@ -479,16 +483,22 @@ void QuillomatAudioProcessor::captureBookkeeping (const LoudRange& loud, int blo
     }
 
     if (captureActive && playingNow)
-        capturedSamples.store (capturedSamples.load() + numSamples);
+        capturedSamples.store (capturedSamples.load (std::memory_order_relaxed) + numSamples, std::memory_order_relaxed);
 
     if (stoppedNow && ! captureStartedBySound)
-        completeTake (loud.hasSound() ? wrapIndex ((std::int64_t) blockStart + loud.last + 1, ringSize) : newWritePosition);
+        completeTake (loud.hasSound() ? wrapIndex ((std::int64_t) blockStart + loud.last + 1, ringSize) : newWritePosition, ringSize);
 }
 
-void QuillomatAudioProcessor::completeTake (int endPosition) noexcept
+void QuillomatAudioProcessor::completeTake (int endPosition, int ringSize) noexcept
 {
     finalCapturedSamples = capturedSamples.load();
     captureEndPosition = endPosition;
+
+    // The span is worked out here and published as one value: by the time the window takes
+    // the event, the audio thread may already have started the next take.
+    const auto span = takeSpanFor (captureStartPosition, captureEndPosition, finalCapturedSamples, ringSize);
+    completedTake.store (packTakeSpan (span));
+
     playbackCaptureFreeze.store (true);
     captureActive = false;
     stopEventPending.store (true, std::memory_order_release);
@@ -591,7 +601,8 @@ void QuillomatAudioProcessor::resetPlaybackCaptureState()
 
 void QuillomatAudioProcessor::applyPendingCaptureReset() noexcept
 {
-    if (! captureResetRequested.exchange (false))
+    // Checked with a plain load first: the exchange is a locked instruction, and a reset is rare.
+    if (! captureResetRequested.load (std::memory_order_relaxed) || ! captureResetRequested.exchange (false))
         return;
 
     stopEventPending.store (false);
@@ -601,6 +612,7 @@ void QuillomatAudioProcessor::applyPendingCaptureReset() noexcept
     captureStartedBySound = false;
     capturedSamples.store (0);
     finalCapturedSamples = 0;
+    completedTake.store (0);
     captureStartPosition = 0;
     captureEndPosition = 0;
     silenceSamples = 0;
@@ -627,9 +639,10 @@ bool QuillomatAudioProcessor::consumePlaybackStopEvent (int& start, int& end)
     if (ringSize <= 0)
         return false;
 
-    const auto span = takeSpanFor (captureStartPosition, captureEndPosition, finalCapturedSamples, ringSize);
-    start = span.start;
-    end = span.end;
+    // Reduced again in case the ring was resized since the take ended.
+    const auto span = unpackTakeSpan (completedTake.load());
+    start = wrapIndex (span.start, ringSize);
+    end = wrapIndex (span.end, ringSize);
     return true;
 }
 

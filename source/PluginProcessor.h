@@ -170,13 +170,14 @@ private:
     };
 
     TransportState transportStep (int blockStart, bool captureOn);
-    BlockClass classifyBlock (const float* const* channels, int numChannels, int numSamples,
-                              bool captureOn, bool playingNow);
+    // Fills a block's classification in place (cheaper on the audio thread than returning it).
+    void classifyBlock (const float* const* channels, int numChannels, int numSamples,
+                        bool captureOn, bool playingNow, BlockClass& result);
     void writeSilence (int numSamples, int ringSize) noexcept;
     float copyIntoRing (const float* const* channels, int numChannels, int numSamples, int ringSize) noexcept;
     void captureBookkeeping (const quillomat::LoudRange& loud, int blockStart, int numSamples, int ringSize,
                              double sampleRate, bool playingNow, bool stoppedNow) noexcept;
-    void completeTake (int endPosition) noexcept;
+    void completeTake (int endPosition, int ringSize) noexcept;
     void applyPendingCaptureReset() noexcept;
 
     void resizeRing();
@@ -191,6 +192,10 @@ private:
 
     // Inside a block past the busy check (see the class comment).
     std::atomic<bool> audioInBlock { false };
+
+    // The span of the last completed take, both ends in one atomic so the window never sees
+    // the start of one take with the end of another.
+    std::atomic<std::uint64_t> completedTake { 0 };
 
     // Set by the message thread; the audio thread clears its own take state at its next block.
     std::atomic<bool> captureResetRequested { false };

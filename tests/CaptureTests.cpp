@@ -146,6 +146,20 @@ TEST_F (Capture, ASoundTakeEndingExactlyAtIndexZeroEndsAtTheWritePosition)
     EXPECT_EQ (span->end, 100);
 }
 
+TEST_F (Capture, AStopEventTakenLateStillReportsTheTakeThatEnded)
+{
+    playHead.playing = true;
+    feed (2048, loud);
+    playHead.playing = false;
+    feed (512, quiet);                 // the take 0..2560 ends here
+    feed (300, loud, 100);             // the next one starts before the window looks
+
+    const auto span = takeStopEvent();
+    ASSERT_TRUE (span.has_value());
+    EXPECT_EQ (span->start, 0);
+    EXPECT_EQ (span->end, 2560);
+}
+
 TEST_F (Capture, AStopWithoutAStartRaisesNothing)
 {
     feed (512, quiet);

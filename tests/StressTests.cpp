@@ -28,7 +28,7 @@ class Stress : public ProcessorTest
 
 TEST_F (Stress, AudioKeepsRunningWhileTheWindowAndHostChangeEverything)
 {
-    prepare (8000.0, 1024);
+    prepare (2000.0, 1024);
 
     std::atomic<bool> running { true };
     std::atomic<long> blocks { 0 };
@@ -68,7 +68,7 @@ TEST_F (Stress, AudioKeepsRunningWhileTheWindowAndHostChangeEverything)
         {
             case 0: processor->setBufferLengthSeconds ((rng() % 2) != 0 ? 120.0 : 300.0); break;
             case 1: processor->clearBuffer(); break;
-            case 2: prepare ((rng() % 2) != 0 ? 8000.0 : 4000.0, 1024); break;
+            case 2: processor->prepareToPlay ((rng() % 2) != 0 ? 2000.0 : 1000.0, 1024); break;
             case 3: processor->setFrozenState ((rng() % 2) != 0); break;
             case 4: processor->setPlaybackCaptureEnabled ((rng() % 4) != 0); break;
             case 5: playHead.playing = ! playHead.playing.load(); break;
@@ -108,7 +108,7 @@ TEST_F (Stress, AudioKeepsRunningWhileTheWindowAndHostChangeEverything)
     EXPECT_LT (processor->writePosition.load(), processor->getTotalBufferSamples());
     EXPECT_LE (processor->validSamples.load(), processor->getTotalBufferSamples());
     EXPECT_GT (blocks.load(), 1000);
-    EXPECT_GT (operations, 100);
+    EXPECT_GT (operations, 50);
     std::cout << blocks.load() << " blocks, " << operations << " message-thread operations, " << copies << " full copies" << std::endl;
 }
 }

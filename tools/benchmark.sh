@@ -5,4 +5,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 tools/build.sh
-build/benchmarks/quillomat_benchmarks "$@"
+# Repeated and interleaved, so that a busy moment of the machine does not land on one side.
+build/benchmarks/quillomat_benchmarks --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true \
+    --benchmark_report_aggregates_only=true "$@"
