@@ -74,6 +74,21 @@ inline int wrapIndex (std::int64_t index, int ringSize) noexcept
     return (int) (r < 0 ? r + ringSize : r);
 }
 
+// count consecutive ring samples from start (count <= ringSize), as the stretch up to the
+// ring's end and the part that wraps around to index 0.
+struct RingSpan
+{
+    int start = 0;
+    int firstLength = 0;
+    int wrappedLength = 0;
+};
+
+inline RingSpan ringSpan (int start, int count, int ringSize) noexcept
+{
+    const int firstLength = std::min (count, ringSize - start);
+    return { start, firstLength, count - firstLength };
+}
+
 // First and last sample index at which any channel's magnitude exceeds a threshold.
 struct LoudRange
 {

@@ -26,13 +26,15 @@ namespace
         return std::atomic_ref<float> (*const_cast<float*> (ring + index)).load (std::memory_order_relaxed);
     }
 
-    void copyRingRange (const float* ring, float* dest, int start, int count) noexcept
+    // Copies ring samples [start, start + count) to the same indices of dest.
+    void readRing (const float* ring, float* dest, int start, int count) noexcept
     {
         for (int i = start; i < start + count; ++i)
             dest[i] = loadSample (ring, i);
     }
 
-    void copyIntoRingRange (float* ring, int start, const float* src, int count) noexcept
+    // Copies count samples of src into the ring from index start on.
+    void writeRing (float* ring, int start, const float* src, int count) noexcept
     {
         float* dest = ring + start;
         int i = 0;
@@ -65,10 +67,10 @@ namespace
         return sum;
     }
 
-    void fillRing (float* ring, int start, int count, float value) noexcept
+    void silenceRing (float* ring, int start, int count) noexcept
     {
         for (int i = start; i < start + count; ++i)
-            storeSample (ring, i, value);
+            storeSample (ring, i, 0.0f);
     }
 
     // Reads a setting saved as a number into an int without overflowing on absurd values.
@@ -298,7 +300,8 @@ void QuillomatAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
 
     if (block.leadingSilence)
     {
-        writeSilence (numSamples, ringSize);
+        // Zeros are written and the position advances, but nothing counts as recorded yet.
+        copyIntoRing (channels, 0, numSamples, ringSize);
         return;
     }
 
@@ -389,25 +392,6 @@ void QuillomatAudioProcessor::classifyBlock (const float* const* channels, int n
     }
 }
 
-void QuillomatAudioProcessor::writeSilence (int numSamples, int ringSize) noexcept
-{
-    const int start = writePosition.load();
-
-    // A block longer than the ring only needs to clear it once.
-    const int count = juce::jmin (numSamples, ringSize);
-    const int firstPart = juce::jmin (count, ringSize - start);
-
-    for (auto* ring : ringData)
-    {
-        fillRing (ring, start, firstPart, 0.0f);
-        fillRing (ring, 0, count - firstPart, 0.0f);
-    }
-
-    const int next = wrapIndex ((std::int64_t) start + numSamples, ringSize);
-    writePosition.store (next, std::memory_order_relaxed);
-    uiWritePosition.store (next, std::memory_order_release);
-}
-
 // Copies the block into the ring at the write position, wrapping at the ring's end, and
 // advances the write position. A block longer than the ring keeps only its newest samples,
 // which land where a sample-by-sample copy would have left them. A ring channel the block
@@ -416,9 +400,7 @@ float QuillomatAudioProcessor::copyIntoRing (const float* const* channels, int n
 {
     const int start = writePosition.load();
     const int skipped = juce::jmax (0, numSamples - ringSize);
-    const int count = numSamples - skipped;
-    const int firstStart = wrapIndex ((std::int64_t) start + skipped, ringSize);
-    const int firstPart = juce::jmin (count, ringSize - firstStart);
+    const auto span = ringSpan (wrapIndex ((std::int64_t) start + skipped, ringSize), numSamples - skipped, ringSize);
 
     float squares = 0.0f;
 
@@ -430,13 +412,13 @@ float QuillomatAudioProcessor::copyIntoRing (const float* const* channels, int n
         {
             const float* src = channels[c];
             squares += sumOfSquares (src, numSamples);
-            copyIntoRingRange (ring, firstStart, src + skipped, firstPart);
-            copyIntoRingRange (ring, 0, src + skipped + firstPart, count - firstPart);
+            writeRing (ring, span.start, src + skipped, span.firstLength);
+            writeRing (ring, 0, src + skipped + span.firstLength, span.wrappedLength);
         }
         else
         {
-            fillRing (ring, firstStart, firstPart, 0.0f);
-            fillRing (ring, 0, count - firstPart, 0.0f);
+            silenceRing (ring, span.start, span.firstLength);
+            silenceRing (ring, 0, span.wrappedLength);
         }
     }
 
@@ -535,15 +517,14 @@ bool QuillomatAudioProcessor::tryGetRollingSnapshotForUI (juce::AudioBuffer<floa
         mirror.setSize (ringChannelCount, ringSize, false, true, true);
 
     const int count = juce::jmin (ringSize, snapshotRefreshSamples);
-    const int start = wrapIndex ((std::int64_t) position - count, ringSize);
-    const int firstPart = juce::jmin (count, ringSize - start);
+    const auto span = ringSpan (wrapIndex ((std::int64_t) position - count, ringSize), count, ringSize);
 
     for (int c = 0; c < ringChannelCount; ++c)
     {
         const float* ring = rollingBuffer.getReadPointer (c);
         float* dest = mirror.getWritePointer (c);
-        copyRingRange (ring, dest, start, firstPart);
-        copyRingRange (ring, dest, 0, count - firstPart);
+        readRing (ring, dest, span.start, span.firstLength);
+        readRing (ring, dest, 0, span.wrappedLength);
     }
 
     return true;
@@ -569,7 +550,7 @@ juce::AudioBuffer<float> QuillomatAudioProcessor::getRollingSnapshot()
         juce::AudioBuffer<float> copy (rollingBuffer.getNumChannels(), ringSize);
 
         for (int c = 0; c < copy.getNumChannels(); ++c)
-            copyRingRange (rollingBuffer.getReadPointer (c), copy.getWritePointer (c), 0, ringSize);
+            readRing (rollingBuffer.getReadPointer (c), copy.getWritePointer (c), 0, ringSize);
 
         return copy;
     }

@@ -173,7 +173,6 @@ private:
     // Fills a block's classification in place (cheaper on the audio thread than returning it).
     void classifyBlock (const float* const* channels, int numChannels, int numSamples,
                         bool captureOn, bool playingNow, BlockClass& result);
-    void writeSilence (int numSamples, int ringSize) noexcept;
     float copyIntoRing (const float* const* channels, int numChannels, int numSamples, int ringSize) noexcept;
     void captureBookkeeping (const quillomat::LoudRange& loud, int blockStart, int numSamples, int ringSize,
                              double sampleRate, bool playingNow, bool stoppedNow) noexcept;

@@ -75,6 +75,25 @@ TEST (WrapIndex, GivesTheNonNegativeRemainder)
         EXPECT_EQ (wrapIndex (index, size), expected) << index << " mod " << size;
 }
 
+TEST (RingSpan, SplitsAStretchAtTheRingsEnd)
+{
+    const std::tuple<int, int, int, RingSpan> cases[] = {
+        { 0, 10, 100, { 0, 10, 0 } },
+        { 95, 10, 100, { 95, 5, 5 } },
+        { 90, 10, 100, { 90, 10, 0 } },
+        { 99, 100, 100, { 99, 1, 99 } },
+        { 0, 0, 100, { 0, 0, 0 } },
+    };
+
+    for (const auto& [start, count, ring, expected] : cases)
+    {
+        const auto span = ringSpan (start, count, ring);
+        EXPECT_EQ (span.start, expected.start) << start << "+" << count;
+        EXPECT_EQ (span.firstLength, expected.firstLength) << start << "+" << count;
+        EXPECT_EQ (span.wrappedLength, expected.wrappedLength) << start << "+" << count;
+    }
+}
+
 TEST (TakeSpan, UsesTheCountedLengthOnlyWhenStartAndEndNearlyMeet)
 {
     struct Case

@@ -1,8 +1,16 @@
 #!/usr/bin/env bash
-# Configures and builds Quillomat in build/ (the plug-in, the headless host, the tests and
-# the benchmarks). Extra arguments go to the CMake configure step.
+# Configures and builds Quillomat: by default everything (the plug-in, the headless host,
+# the tests and the benchmarks) in build/. Arguments go to the CMake configure step.
+#   QUILLOMAT_BUILD_DIR     build folder (default build)
+#   QUILLOMAT_BUILD_TYPE    CMake build type (default Release)
+#   QUILLOMAT_BUILD_TARGET  what to build (default all)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release "$@"
-cmake --build build -j"$(nproc)"
+dir=${QUILLOMAT_BUILD_DIR:-build}
+
+# Lets ccache reuse objects between clones of the repository in different folders.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+
+cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE="${QUILLOMAT_BUILD_TYPE:-Release}" "$@"
+cmake --build "$dir" -j"$(nproc)" --target "${QUILLOMAT_BUILD_TARGET:-all}"

@@ -5,8 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLOMAT_SANITIZER=thread -DQUILLOMAT_STRESS_ONLY=ON
-cmake --build build-tsan -j"$(nproc)" --target quillomat_stress
+QUILLOMAT_BUILD_DIR=build-tsan QUILLOMAT_BUILD_TYPE=RelWithDebInfo QUILLOMAT_BUILD_TARGET=quillomat_stress \
+    tools/build.sh -DQUILLOMAT_SANITIZER=thread -DQUILLOMAT_STRESS_ONLY=ON
 
 tools/build.sh -DQUILLOMAT_TSAN_STRESS="$PWD/build-tsan/tests/quillomat_stress"
 
