@@ -219,8 +219,13 @@ void QuillomatAudioProcessor::resizeRing()
 
     try
     {
-        juce::AudioBuffer<float> fresh;
-        fresh.setSize (ringChannels, samples, false, true); // zeroed by the allocator
+        juce::AudioBuffer<float> fresh (ringChannels, samples);
+
+        // Written here rather than left to the allocator's lazy zero pages, so the audio
+        // thread never takes a page fault on its first pass through the ring.
+        for (int c = 0; c < ringChannels; ++c)
+            juce::FloatVectorOperations::clear (fresh.getWritePointer (c), samples);
+
         rollingBuffer = std::move (fresh);
     }
     catch (const std::bad_alloc&)
