@@ -213,29 +213,24 @@ void QuillomatAudioProcessor::resizeRing()
     const int samples = ringSamplesFor (preparedSampleRate, bufferSeconds);
     ScopedRingWrite guard (*this);
 
-    // Release the old ring before asking for the new one, so two rings never coexist.
-    ringData = {};
-    rollingBuffer = juce::AudioBuffer<float>();
-
-    try
+    if (rollingBuffer.getNumChannels() != ringChannels || rollingBuffer.getNumSamples() != samples)
     {
-        juce::AudioBuffer<float> fresh (ringChannels, samples);
+        // Release the old ring before asking for the new one, so two rings never coexist.
+        ringData = {};
+        rollingBuffer = juce::AudioBuffer<float>();
 
-        // Written here rather than left to the allocator's lazy zero pages, so the audio
-        // thread never takes a page fault on its first pass through the ring.
-        for (int c = 0; c < ringChannels; ++c)
-            juce::FloatVectorOperations::clear (fresh.getWritePointer (c), samples);
-
-        rollingBuffer = std::move (fresh);
-    }
-    catch (const std::bad_alloc&)
-    {
-        // No memory for the ring: it stays empty and blocks pass through unrecorded until
-        // the next sizing asks again.
+        try
+        {
+            rollingBuffer = juce::AudioBuffer<float> (ringChannels, samples);
+        }
+        catch (const std::bad_alloc&)
+        {
+            // No memory for the ring: it stays empty and blocks pass through unrecorded
+            // until the next sizing asks again.
+        }
     }
 
-    takeRingPointers();
-    resetRingPositions();
+    emptyRing();
 }
 
 void QuillomatAudioProcessor::clearBuffer()
@@ -243,7 +238,17 @@ void QuillomatAudioProcessor::clearBuffer()
     ScopedRingWrite guard (*this);
 
     hasSeenAudio.store (false);
-    rollingBuffer.clear();
+    emptyRing();
+}
+
+// Zeroes the ring and starts its history afresh; only under a ScopedRingWrite. Zeroing here
+// also makes a new ring's memory resident now, rather than leaving the audio thread a page
+// fault on its first pass through each page.
+void QuillomatAudioProcessor::emptyRing() noexcept
+{
+    for (int c = 0; c < rollingBuffer.getNumChannels(); ++c)
+        juce::FloatVectorOperations::clear (rollingBuffer.getWritePointer (c), rollingBuffer.getNumSamples());
+
     takeRingPointers();
     resetRingPositions();
 }

@@ -180,6 +180,7 @@ private:
     void applyPendingCaptureReset() noexcept;
 
     void resizeRing();
+    void emptyRing() noexcept;
     void resetRingPositions() noexcept;
     void takeRingPointers() noexcept;
     void readPreferences();
