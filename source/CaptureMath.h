@@ -132,50 +132,68 @@ namespace detail
     }
 }
 
+namespace detail
+{
+    // Sound is usually there from a block's first and last samples on, so a few samples are
+    // looked at one by one before the chunked scan that silence needs.
+    inline constexpr int quickCheckSamples = 4;
+
+    inline int findFirstLoud (const float* const* channels, int numChannels, int begin, int end, float threshold) noexcept
+    {
+        const int quickEnd = std::min (end, begin + quickCheckSamples);
+
+        for (int i = begin; i < quickEnd; ++i)
+            if (sampleIsLoud (channels, numChannels, i, threshold))
+                return i;
+
+        for (int start = quickEnd; start < end; start += loudScanChunk)
+        {
+            const int length = std::min (loudScanChunk, end - start);
+
+            if (chunkIsLoud (channels, numChannels, start, length, threshold))
+                for (int i = start; i < start + length; ++i)
+                    if (sampleIsLoud (channels, numChannels, i, threshold))
+                        return i;
+        }
+
+        return -1;
+    }
+
+    inline int findLastLoud (const float* const* channels, int numChannels, int begin, int end, float threshold) noexcept
+    {
+        const int quickStart = std::max (begin, end - quickCheckSamples);
+
+        for (int i = end - 1; i >= quickStart; --i)
+            if (sampleIsLoud (channels, numChannels, i, threshold))
+                return i;
+
+        for (int stop = quickStart; stop > begin; stop -= loudScanChunk)
+        {
+            const int start = std::max (begin, stop - loudScanChunk);
+
+            if (chunkIsLoud (channels, numChannels, start, stop - start, threshold))
+                for (int i = stop - 1; i >= start; --i)
+                    if (sampleIsLoud (channels, numChannels, i, threshold))
+                        return i;
+        }
+
+        return -1;
+    }
+}
+
 inline LoudRange findLoudRange (const float* const* channels, int numChannels, int numSamples, float threshold) noexcept
 {
-    using namespace detail;
-    LoudRange range;
+    const int first = detail::findFirstLoud (channels, numChannels, 0, numSamples, threshold);
 
-    for (int start = 0; start < numSamples && ! range.hasSound(); start += loudScanChunk)
-    {
-        const int length = std::min (loudScanChunk, numSamples - start);
+    if (first < 0)
+        return {};
 
-        if (chunkIsLoud (channels, numChannels, start, length, threshold))
-            for (int i = start; i < start + length; ++i)
-                if (sampleIsLoud (channels, numChannels, i, threshold))
-                {
-                    range.first = i;
-                    break;
-                }
-    }
-
-    if (! range.hasSound())
-        return range;
-
-    for (int end = numSamples; end > range.first && range.last < 0; end -= loudScanChunk)
-    {
-        const int start = std::max (range.first, end - loudScanChunk);
-
-        if (chunkIsLoud (channels, numChannels, start, end - start, threshold))
-            for (int i = end - 1; i >= start; --i)
-                if (sampleIsLoud (channels, numChannels, i, threshold))
-                {
-                    range.last = i;
-                    break;
-                }
-    }
-
-    return range;
+    return { first, detail::findLastLoud (channels, numChannels, first, numSamples, threshold) };
 }
 
 inline bool anySampleAbove (const float* const* channels, int numChannels, int numSamples, float threshold) noexcept
 {
-    for (int start = 0; start < numSamples; start += detail::loudScanChunk)
-        if (detail::chunkIsLoud (channels, numChannels, start, std::min (detail::loudScanChunk, numSamples - start), threshold))
-            return true;
-
-    return false;
+    return detail::findFirstLoud (channels, numChannels, 0, numSamples, threshold) >= 0;
 }
 
 // The ring span a completed take reports, end exclusive. When the start and end nearly
