@@ -3,7 +3,10 @@
 
 #include "TestSupport.h"
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdlib>
 #include <random>
 
 using namespace quillomat::test;
@@ -259,6 +262,80 @@ TEST_F (State, APreferencesFolderThatCannotBeWrittenLosesNothingInMemory)
     EXPECT_GT (saved.getSize(), 0u);
 
     folder.deleteFile();
+}
+
+// A home folder on a 64 KiB file system that then fills up. Needs root for the mount;
+// skipped where it cannot be had.
+class FullDisk : public State
+{
+protected:
+    void SetUp() override
+    {
+        const char* tmp = std::getenv ("TMPDIR");
+        mountPoint = juce::File (tmp != nullptr ? tmp : "/tmp").getChildFile ("quillomat-full-disk");
+        mountPoint.createDirectory();
+        const auto command = "mount -t tmpfs -o size=64k tmpfs '" + mountPoint.getFullPathName() + "' 2>/dev/null";
+
+        if (geteuid() != 0 || std::system (command.toRawUTF8()) != 0)
+            GTEST_SKIP() << "cannot mount a small file system here";
+
+        mounted = true;
+        originalHome = juce::SystemStats::getEnvironmentVariable ("HOME", {});
+        setenv ("HOME", mountPoint.getFullPathName().toRawUTF8(), 1);
+        State::SetUp();
+    }
+
+    void TearDown() override
+    {
+        processor.reset();
+
+        if (mounted)
+        {
+            setenv ("HOME", originalHome.toRawUTF8(), 1);
+            std::system (("umount '" + mountPoint.getFullPathName() + "'").toRawUTF8());
+        }
+    }
+
+    void fillTheDisk()
+    {
+        juce::FileOutputStream filler (mountPoint.getChildFile ("filler"));
+        const juce::HeapBlock<char> chunk (1024, true);
+
+        // A 64 KiB file system refuses long before 1 MiB.
+        for (int i = 0; i < 1024 && filler.write (chunk, 1024); ++i)
+            filler.flush();
+
+        ASSERT_LT (mountPoint.getBytesFreeOnVolume(), 4096);
+    }
+
+    juce::File mountPoint;
+    juce::String originalHome;
+    bool mounted = false;
+};
+
+TEST_F (FullDisk, AFailedSaveKeepsTheOldFileAndTheNewValues)
+{
+    processor->setVisualPrefs (0.5f, true);
+    ASSERT_EQ (readPreferences().getDoubleValue ("hueOffset"), 0.5);
+
+    fillTheDisk();
+    processor->setVisualPrefs (0.75f, false);
+    processor->setEditorSize (1111, 555);
+    juce::MemoryBlock saved;
+    processor->getStateInformation (saved);
+
+    // The instance carries on with what the user chose...
+    EXPECT_EQ (processor->hueOffset, 0.75f);
+    EXPECT_EQ (processor->editorWidth, 1111);
+    const auto state = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (state, nullptr);
+    EXPECT_EQ (state->getDoubleAttribute ("hueOffset"), 0.75);
+
+    // ...and the file on the full disk still holds the last values that could be written.
+    const auto prefs = readPreferences();
+    EXPECT_EQ (prefs.getDoubleValue ("hueOffset"), 0.5);
+    EXPECT_TRUE (prefs.getBoolValue ("showGrid"));
+    EXPECT_EQ (prefs.getDoubleValue ("bufferSeconds"), 120.0);
 }
 
 TEST_F (State, ProgramsAndIdentityAreFixed)
