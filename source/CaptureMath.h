@@ -130,10 +130,7 @@ namespace detail
 
         return false;
     }
-}
 
-namespace detail
-{
     // Sound is usually there from a block's first and last samples on, so a few samples are
     // looked at one by one before the chunked scan that silence needs.
     inline constexpr int quickCheckSamples = 4;
