@@ -70,7 +70,8 @@ public:
     int getTotalBufferSamples() const noexcept { return totalBufferSamples.load(); }
 
     // Copies the newest samples (at most 4096 per channel) into the caller's mirror at their
-    // ring indices. False while a resize or clear runs, or when there is no ring.
+    // ring indices. A mirror of another shape is first resized to the ring's and zeroed.
+    // False while a resize or clear runs, or when there is no ring.
     bool tryGetRollingSnapshotForUI (juce::AudioBuffer<float>& mirror, int& totalSamples, int& validSamplesOut,
                                      int& numChannels, int& writePositionOut);
 

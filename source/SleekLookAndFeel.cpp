@@ -2,18 +2,9 @@
 // Copyright (C) 2026 Tervalen Audio. Licensed under the GPL, version 3 or later.
 
 #include "SleekLookAndFeel.h"
+#include "Fonts.h"
 
-namespace
-{
-    juce::Font plainFont (float height)
-    {
-       #if JUCE_MAJOR_VERSION >= 8
-        return juce::Font (juce::FontOptions (height));
-       #else
-        return juce::Font (height);
-       #endif
-    }
-}
+using quillomat::plainFont;
 
 SleekLookAndFeel::SleekLookAndFeel()
 {
@@ -55,7 +46,7 @@ void SleekLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& butt
         colour = juce::Colours::grey;
 
     g.setColour (colour);
-    g.setFont ((float) button.getHeight() * 0.5f);
+    g.setFont (plainFont ((float) button.getHeight() * 0.5f));
     g.drawFittedText (button.getButtonText(), button.getLocalBounds(), juce::Justification::centred, 1, 0.0f);
 }
 
@@ -110,7 +101,7 @@ void SleekLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectang
     if (isSeparator)
         return;
 
-    g.setFont (12.0f);
+    g.setFont (plainFont (12.0f));
 
     if (isHighlighted)
         g.setColour (juce::Colours::white);

@@ -3,11 +3,14 @@
 
 #include "Resources.h"
 #include "SleekLookAndFeel.h"
+#include "TestSupport.h"
 
 #include <BinaryData.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
+
+using quillomat::test::countPixels;
 
 namespace
 {
@@ -66,17 +69,6 @@ juce::Image render (const juce::Drawable& drawable, int width, int height)
     g.fillAll (juce::Colours::black);
     drawable.drawWithin (g, image.getBounds().toFloat(), juce::RectanglePlacement::centred, 1.0f);
     return image;
-}
-
-int countPixels (const juce::Image& image, std::function<bool (juce::Colour)> matches)
-{
-    int count = 0;
-
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-            count += matches (image.getPixelAt (x, y)) ? 1 : 0;
-
-    return count;
 }
 
 TEST (Resources, TheLogoIsCyanLettersWithAMagentaAccent)

@@ -63,6 +63,18 @@ inline juce::AudioBuffer<float> makeBlock (int numChannels, int numSamples, cons
     return block;
 }
 
+// How many pixels of an image match.
+inline int countPixels (const juce::Image& image, const std::function<bool (juce::Colour)>& matches)
+{
+    int count = 0;
+
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            count += matches (image.getPixelAt (x, y)) ? 1 : 0;
+
+    return count;
+}
+
 // The preferences file as the processor resolves it; the test run's HOME is a private folder.
 inline juce::File preferencesFile()
 {

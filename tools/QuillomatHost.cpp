@@ -9,12 +9,18 @@
 //   quillomat-host passthrough BUNDLE   audio comes out bit-identical
 //   quillomat-host state       BUNDLE   a saved state restores every setting in a fresh instance
 //   quillomat-host demo        BUNDLE   all of the above around a transport start and stop
+//   quillomat-host window      BUNDLE [PNG]  opens the plug-in's window on the X display as a
+//                                       DAW would, plays into it and checks what the screen shows
 //
 // Each command prints what it saw and exits 0 when everything matched, 1 otherwise.
 // The host keeps the plug-in's preferences file in a private home folder of its own.
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -422,9 +428,141 @@ bool runTransportDemo (LoadedPlugin& plugin, Report& report)
 }
 
 //==============================================================================
+// What the screen shows of a rectangle, read back from the X server: the plug-in draws into
+// a window of its own embedded in ours, so only the server holds the composed picture.
+juce::Image grabScreen (juce::Rectangle<int> area)
+{
+    Display* display = XOpenDisplay (nullptr);
+
+    if (display == nullptr)
+        return {};
+
+    juce::Image picture;
+
+    if (XImage* shot = XGetImage (display, DefaultRootWindow (display), area.getX(), area.getY(),
+                                  (unsigned) area.getWidth(), (unsigned) area.getHeight(), AllPlanes, ZPixmap))
+    {
+        picture = juce::Image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+
+        for (int y = 0; y < area.getHeight(); ++y)
+            for (int x = 0; x < area.getWidth(); ++x)
+                picture.setPixelAt (x, y, juce::Colour ((juce::uint32) XGetPixel (shot, x, y) | 0xff000000u));
+
+        XDestroyImage (shot);
+    }
+
+    XCloseDisplay (display);
+    return picture;
+}
+
+int countPixels (const juce::Image& image, std::function<bool (juce::Colour)> matches)
+{
+    int count = 0;
+
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            count += matches (image.getPixelAt (x, y)) ? 1 : 0;
+
+    return count;
+}
+
+// Plays a tone into the plug-in from the message thread, a 60th of a second at a time.
+class TonePlayer : private juce::Timer
+{
+public:
+    explicit TonePlayer (LoadedPlugin& p) : plugin (p)
+    {
+        plugin.playHead.playing = true;
+        startTimerHz (60);
+    }
+
+private:
+    void timerCallback() override
+    {
+        juce::AudioBuffer<float> block (2, 800);
+
+        for (int i = 0; i < block.getNumSamples(); ++i)
+        {
+            const float s = 0.6f * (float) std::sin (phase) * (float) (0.5 + 0.5 * std::sin (phase * 0.004));
+            block.setSample (0, i, s);
+            block.setSample (1, i, s);
+            phase += juce::MathConstants<double>::twoPi * 220.0 / hostSampleRate;
+        }
+
+        juce::MidiBuffer midi;
+        plugin.instance->processBlock (block, midi);
+        plugin.playHead.samplePosition += block.getNumSamples();
+    }
+
+    LoadedPlugin& plugin;
+    double phase = 0.0;
+};
+
+bool runWindow (LoadedPlugin& plugin, const juce::String& pngPath, Report& report)
+{
+    report.heading ("The plug-in's window on the X display");
+
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    {
+        report.check (false, "an X display (set DISPLAY)");
+        return false;
+    }
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.instance->createEditorIfNeeded());
+    report.check (editor != nullptr, "the plug-in opens its window");
+
+    if (editor == nullptr)
+        return false;
+
+    juce::DocumentWindow window ("Quillomat", juce::Colours::black, 0);
+    window.setUsingNativeTitleBar (true);
+    window.setContentNonOwned (editor.get(), true);
+    window.setTopLeftPosition (40, 40);
+    window.setVisible (true);
+
+    TonePlayer player (plugin);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (2500);
+
+    const auto bounds = editor->getScreenBounds();
+    report.check (editor->getWidth() == 900 && editor->getHeight() == 420,
+                  "window size " + juce::String (editor->getWidth()) + " x " + juce::String (editor->getHeight()));
+    report.check (window.isOnDesktop() && window.isShowing(), "the host window is on the desktop and showing");
+
+    const auto screen = grabScreen (bounds);
+    report.check (screen.isValid(), "the screen read back from the X server");
+
+    if (! screen.isValid())
+        return false;
+
+    const auto corner = screen.getPixelAt (1, 1);
+    report.check (corner == juce::Colour (0xff0d141c), "the window's background colour: " + corner.toDisplayString (false));
+
+    const int waveform = countPixels (screen, [] (juce::Colour c) { return c.getBlue() > 150 && c.getRed() < 140 && c.getBlue() > c.getRed() + 60; });
+    report.check (waveform > 2000, "the waveform drawn in its colour: " + juce::String (waveform) + " pixels");
+
+    const int logo = countPixels (screen.getClippedImage ({ 200, 380, 500, 40 }),
+                                  [] (juce::Colour c) { return c.getGreen() > 140 && c.getBlue() > 140 && c.getRed() < 110; });
+    report.check (logo > 50, "the logo in the toolbar: " + juce::String (logo) + " cyan pixels");
+
+    if (pngPath.isNotEmpty())
+    {
+        juce::File file (pngPath);
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        report.check (out.openedOk() && juce::PNGImageFormat().writeImageToStream (screen, out), "saved " + file.getFullPathName());
+    }
+
+    window.setVisible (false);
+    window.clearContentComponent();
+    editor.reset();
+    return report.passed();
+}
+
+//==============================================================================
 int usage()
 {
-    std::cerr << "usage: quillomat-host {identity|layouts|passthrough|state|demo} PATH/Quillomat.vst3" << std::endl;
+    std::cerr << "usage: quillomat-host {identity|layouts|passthrough|state|demo} PATH/Quillomat.vst3\n"
+                 "       quillomat-host window PATH/Quillomat.vst3 [PICTURE.png]" << std::endl;
     return 2;
 }
 
@@ -445,7 +583,7 @@ private:
     juce::File folder;
 };
 
-int runCommand (const juce::String& command, const juce::String& bundlePath)
+int runCommand (const juce::String& command, const juce::String& bundlePath, const juce::String& pngPath)
 {
     Report report;
     juce::String error;
@@ -478,6 +616,8 @@ int runCommand (const juce::String& command, const juce::String& bundlePath)
         withPlugin ([&] (LoadedPlugin& p) { return runLayouts (p, report) && runTransportDemo (p, report) && runPassThrough (p, report); });
         runStateRoundTrip (bundlePath, report);
     }
+    else if (command == "window")
+        withPlugin ([&] (LoadedPlugin& p) { return runWindow (p, pngPath, report); });
     else
         return usage();
 
@@ -488,7 +628,7 @@ int runCommand (const juce::String& command, const juce::String& bundlePath)
 
 int main (int argc, char** argv)
 {
-    if (argc != 3)
+    if (argc != 3 && ! (argc == 4 && juce::String (argv[1]) == "window"))
         return usage();
 
     PrivateHome home;
@@ -496,7 +636,9 @@ int main (int argc, char** argv)
 
     {
         juce::ScopedJuceInitialiser_GUI juce;
-        result = runCommand (argv[1], juce::File::getCurrentWorkingDirectory().getChildFile (argv[2]).getFullPathName());
+        const auto cwd = juce::File::getCurrentWorkingDirectory();
+        result = runCommand (argv[1], cwd.getChildFile (argv[2]).getFullPathName(),
+                             argc == 4 ? cwd.getChildFile (argv[3]).getFullPathName() : juce::String());
     }
 
     return result;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets everything up and runs Quillomat's main job: installs the packages, builds the
 # plug-in, installs the bundle into ~/.vst3 and plays a built-in signal through the
-# installed plug-in in our headless host, with a transport start and stop.
+# installed plug-in in our headless host, with a transport start and stop. Last it paints
+# pictures of the plug-in window in its main states into build/pictures/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,3 +16,5 @@ cp -r "$bundle" ~/.vst3/
 echo "Installed $HOME/.vst3/Quillomat.vst3"
 
 build/quillomat-host demo ~/.vst3/Quillomat.vst3
+
+build/quillomat-pictures build/pictures

@@ -6,6 +6,8 @@ packages=(
     build-essential cmake pkg-config ccache
     juce-modules-source          # JUCE 7 with the VST3 SDK, and the libraries it builds against
     libgtest-dev libbenchmark-dev
+    libx11-dev fonts-dejavu-core # the window's screen check and the window's text
+    xvfb openbox                 # a real X display with a window manager for the window test
     ardour                       # a real DAW's VST3 scanner, used by the tests
 )
 

@@ -1,0 +1,228 @@
+// Quillomat - rolling capture plug-in
+// Copyright (C) 2026 Tervalen Audio. Licensed under the GPL, version 3 or later.
+
+#include "WaveformEnvelope.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace quillomat
+{
+namespace
+{
+constexpr float halfPower = 0.70710677f;
+
+// Adds samples [first, first + count) to stats, the channel mode picked once per stretch.
+template <typename SampleOf>
+void accumulate (SampleStats& stats, int first, int count, SampleOf sampleOf) noexcept
+{
+    float peak = stats.peak;
+    double sum = stats.sumOfSquares;
+
+    for (int i = first; i < first + count; ++i)
+    {
+        const float x = sampleOf (i);
+        peak = std::max (peak, std::abs (x));
+        sum += (double) (x * x);
+    }
+
+    // A NaN never wins the comparison above; keep the column visibly broken instead.
+    stats.peak = std::isnan (sum) ? sum : peak;
+    stats.sumOfSquares = sum;
+    stats.count += count;
+}
+
+void accumulateSamples (SampleStats& stats, StereoSource source, int mode, int first, int count) noexcept
+{
+    const float* l = source.left;
+    const float* r = source.right != nullptr ? source.right : source.left;
+
+    switch (mode)
+    {
+        case channelModeMid:  accumulate (stats, first, count, [l, r] (int i) { return (l[i] + r[i]) * halfPower; }); break;
+        case channelModeSide: accumulate (stats, first, count, [l, r] (int i) { return (l[i] - r[i]) * halfPower; }); break;
+        default:              accumulate (stats, first, count, [l] (int i) { return l[i]; }); break;
+    }
+}
+
+void merge (SampleStats& into, const SampleStats& other) noexcept
+{
+    into.peak = std::isnan (other.peak) ? other.peak : std::max (into.peak, other.peak);
+    into.sumOfSquares += other.sumOfSquares;
+    into.count += other.count;
+}
+
+// Samples [first, first + count) of a ring of totalSamples, taken around its end.
+SampleStats statsAround (const EnvelopeSource& source, int first, int count) noexcept
+{
+    auto statsOf = [&source] (int start, int length)
+    {
+        if (source.summary != nullptr && source.summary->getTotalSamples() == source.totalSamples)
+            return source.summary->stats (source.channels, source.channelMode, start, length);
+
+        return statsOfSamples (source.channels, source.channelMode, start, length);
+    };
+
+    const int firstPart = std::min (count, source.totalSamples - first);
+    auto stats = statsOf (first, firstPart);
+
+    if (count > firstPart)
+        merge (stats, statsOf (0, count - firstPart));
+
+    return stats;
+}
+} // namespace
+
+SampleStats statsOfSamples (StereoSource source, int mode, int first, int count) noexcept
+{
+    SampleStats stats;
+
+    if (count > 0 && source.left != nullptr)
+        accumulateSamples (stats, source, mode, first, count);
+
+    return stats;
+}
+
+//==============================================================================
+void WaveformSummary::resetToSilence (int newTotalSamples)
+{
+    totalSamples = std::max (0, newTotalSamples);
+    const auto blocks = (size_t) ((totalSamples + blockSize - 1) / blockSize);
+
+    for (int mode = 0; mode < numChannelModes; ++mode)
+    {
+        peaks[mode].assign (blocks, 0.0f);
+        squares[mode].assign (blocks, 0.0);
+    }
+}
+
+void WaveformSummary::update (StereoSource source, int start, int count)
+{
+    if (totalSamples <= 0 || count <= 0 || source.left == nullptr)
+        return;
+
+    count = std::min (count, totalSamples);
+    start = (int) (((std::int64_t) start % totalSamples + totalSamples) % totalSamples);
+
+    const int numBlocks = (int) peaks[0].size();
+
+    // A stretch within a block of the whole ring may start and end in one block; redo all.
+    if (count > totalSamples - blockSize)
+    {
+        for (int block = 0; block < numBlocks; ++block)
+            summariseBlock (source, block);
+
+        return;
+    }
+
+    const int lastBlock = (int) ((((std::int64_t) start + count - 1) % totalSamples) / blockSize);
+
+    for (int block = start / blockSize;; block = (block + 1) % numBlocks)
+    {
+        summariseBlock (source, block);
+
+        if (block == lastBlock)
+            break;
+    }
+}
+
+void WaveformSummary::summariseBlock (StereoSource source, int block)
+{
+    const int first = block * blockSize;
+    const int count = std::min (blockSize, totalSamples - first);
+
+    for (int mode = 0; mode < numChannelModes; ++mode)
+    {
+        const auto stats = statsOfSamples (source, mode, first, count);
+        peaks[mode][(size_t) block] = stats.peak;
+        squares[mode][(size_t) block] = stats.sumOfSquares;
+    }
+}
+
+SampleStats WaveformSummary::stats (StereoSource source, int mode, int first, int count) const noexcept
+{
+    // Short stretches are cheaper sample by sample than through their ragged block edges.
+    if (count < 2 * blockSize || mode < 0 || mode >= numChannelModes)
+        return statsOfSamples (source, mode, first, count);
+
+    const int end = first + count;
+    const int firstWhole = (first + blockSize - 1) / blockSize;
+    const int endWhole = end / blockSize;
+
+    auto result = statsOfSamples (source, mode, first, firstWhole * blockSize - first);
+
+    SampleStats whole;
+    whole.count = (endWhole - firstWhole) * blockSize;
+
+    for (int block = firstWhole; block < endWhole; ++block)
+    {
+        const float blockPeak = peaks[mode][(size_t) block];
+        whole.peak = std::isnan (blockPeak) ? blockPeak : std::max (whole.peak, blockPeak);
+        whole.sumOfSquares += squares[mode][(size_t) block];
+    }
+
+    merge (result, whole);
+    merge (result, statsOfSamples (source, mode, endWhole * blockSize, end - endWhole * blockSize));
+    return result;
+}
+
+//==============================================================================
+float columnAmplitude (float peak, float rms, int samplesPerColumn) noexcept
+{
+    const float blend = std::min (1.0f, (float) samplesPerColumn / 192.0f);
+    const float amplitude = peak + (rms - peak) * blend;
+
+    // NaN or infinity in the audio: show the column at full scale rather than break the path.
+    if (! std::isfinite (amplitude))
+        return 1.0f;
+
+    return amplitude < 0.00025f ? 0.0f : amplitude;
+}
+
+void buildEnvelopeColumns (const EnvelopeSource& source, int columns, std::vector<float>& top, std::vector<float>& bottom)
+{
+    columns = std::max (0, columns);
+    top.resize ((size_t) columns);
+    bottom.resize ((size_t) columns);
+
+    const int total = source.totalSamples;
+    const bool hasData = source.channels.left != nullptr && total > 0 && source.visibleSamples > 0;
+    const int spc = std::max (1, (int) (((std::int64_t) source.visibleSamples + columns - 1) / std::max (1, columns)));
+    const std::int64_t start = hasData ? (((std::int64_t) source.viewStart % total) + total) % total : 0;
+    const bool full = source.validSamples >= total;
+
+    for (int j = 0; j < columns; ++j)
+    {
+        float amplitude = 0.0f;
+
+        if (hasData)
+        {
+            const int first = (int) ((start + (std::int64_t) j * spc) % total);
+            const int count = full ? spc : std::min (spc, source.validSamples - first);
+
+            if (count > 0)
+            {
+                const auto stats = statsAround (source, first, count);
+                const float rms = (float) std::sqrt (stats.sumOfSquares / (double) stats.count);
+                amplitude = columnAmplitude (stats.peak, rms, spc);
+            }
+        }
+
+        top[(size_t) j] = 0.5f - 0.5f * amplitude;
+        bottom[(size_t) j] = 0.5f + 0.5f * amplitude;
+    }
+}
+
+void smoothColumns (const std::vector<float>& columns, std::vector<float>& scratch)
+{
+    const int n = (int) columns.size();
+    scratch.resize ((size_t) n);
+
+    auto at = [&columns, n] (int i) { return columns[(size_t) std::clamp (i, 0, n - 1)]; };
+
+    for (int i = 0; i < n; ++i)
+        scratch[(size_t) i] = 0.1f * at (i - 2) + 0.2f * at (i - 1) + 0.4f * at (i) + 0.2f * at (i + 1) + 0.1f * at (i + 2);
+}
+
+} // namespace quillomat

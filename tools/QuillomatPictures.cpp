@@ -1,0 +1,208 @@
+// Quillomat - rolling capture plug-in
+// Copyright (C) 2026 Tervalen Audio. Licensed under the GPL, version 3 or later.
+//
+// quillomat-pictures OUTDIR: PNG pictures of the plug-in window in its main states, painted
+// without a display from the plug-in's own code. A built-in song of plucked notes plays
+// through the processor while the window ticks, as it would in a host; the window's
+// controls are clicked as a user would click them.
+
+#include "PluginEditor.h"
+#include "PluginProcessor.h"
+
+#include <cmath>
+#include <iostream>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 800; // one 60 Hz tick of audio at 48 kHz
+
+class Transport : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying (playing);
+        return info;
+    }
+
+    bool playing = false;
+};
+
+// Plucked notes, two a second, panned left and right, with rests.
+float song (int channel, juce::int64 index)
+{
+    const double t = (double) index / sampleRate;
+    const int note = (int) (t * 2.0);
+    const double sinceOnset = t - note * 0.5;
+
+    if (note % 8 == 7)
+        return 0.0f; // a rest
+
+    static const double pitches[] = { 220.0, 277.18, 329.63, 440.0, 392.0, 329.63, 246.94 };
+    const double pitch = pitches[note % 7];
+    const double envelope = std::exp (-sinceOnset * 6.0) * (0.35 + 0.25 * ((note * 37) % 5) / 4.0);
+    const double pan = (note % 2 == 0) ? 0.8 : 0.45;
+    const double gain = channel == 0 ? pan : 1.0 - pan;
+    const double tone = std::sin (juce::MathConstants<double>::twoPi * pitch * t)
+                        + 0.3 * std::sin (juce::MathConstants<double>::twoPi * pitch * 2.01 * t);
+    return (float) (gain * envelope * tone);
+}
+
+class Session
+{
+public:
+    Session()
+    {
+        processor.setPlayHead (&transport);
+        processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+        processor.prepareToPlay (sampleRate, blockSize);
+    }
+
+    void openWindow (int width, int height)
+    {
+        processor.editorWidth = width;
+        processor.editorHeight = height;
+        editor.reset (dynamic_cast<QuillomatAudioProcessorEditor*> (processor.createEditor()));
+    }
+
+    // Plays seconds of the song, one window tick per block.
+    void play (double seconds)
+    {
+        for (int blocks = (int) (seconds * sampleRate / blockSize); --blocks >= 0;)
+        {
+            juce::AudioBuffer<float> block (2, blockSize);
+
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < blockSize; ++i)
+                    block.setSample (c, i, song (c, position + i));
+
+            juce::MidiBuffer midi;
+            processor.processBlock (block, midi);
+            position += blockSize;
+            editor->timerCallback();
+        }
+    }
+
+    void tick (int times)
+    {
+        for (int i = 0; i < times; ++i)
+            editor->timerCallback();
+    }
+
+    // Lets the window's own size settle, as it does some moments after opening.
+    void settle()
+    {
+        juce::Thread::sleep (220);
+        tick (20);
+    }
+
+    template <typename ButtonType>
+    ButtonType& button (const juce::String& text)
+    {
+        for (auto* child : editor->getChildren())
+            if (auto* b = dynamic_cast<ButtonType*> (child); b != nullptr && b->getButtonText() == text)
+                return *b;
+
+        throw std::runtime_error (("no button " + text).toStdString());
+    }
+
+    static void click (juce::Button& b) { b.setToggleState (! b.getToggleState(), juce::sendNotificationSync); }
+
+    void save (const juce::File& folder, const juce::String& name)
+    {
+        const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+        const auto file = folder.getChildFile (name + ".png");
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+
+        if (! out.openedOk() || ! juce::PNGImageFormat().writeImageToStream (image, out))
+            throw std::runtime_error (("cannot write " + file.getFullPathName()).toStdString());
+
+        std::cout << "  " << file.getFullPathName() << std::endl;
+    }
+
+    Transport transport;
+    QuillomatAudioProcessor processor;
+    std::unique_ptr<QuillomatAudioProcessorEditor> editor;
+    juce::int64 position = 0;
+};
+
+void makePictures (const juce::File& folder)
+{
+    {
+        Session waiting;
+        waiting.openWindow (1200, 560);
+        waiting.tick (30);
+        waiting.save (folder, "waiting");
+    }
+
+    Session s;
+    s.processor.zoomFactor = 8.0f; // the last 15 seconds
+    s.openWindow (1200, 560);
+    s.settle();
+    s.transport.playing = true;
+    s.play (12.0);
+    s.save (folder, "live");
+
+    s.click (s.button<juce::TextButton> ("M"));
+    s.save (folder, "mid");
+    s.click (s.button<juce::TextButton> ("S"));
+    s.save (folder, "side");
+    s.click (s.button<juce::TextButton> ("L+R"));
+
+    s.editor->showLogoMenu();
+    s.save (folder, "preferences");
+    s.click (s.button<juce::ToggleButton> ("Grid"));
+    s.editor->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+    s.tick (1);
+    s.save (folder, "grid");
+    s.click (s.button<juce::ToggleButton> ("Grid"));
+
+    s.click (s.button<juce::TextButton> ("Freeze"));
+    s.tick (12);
+    s.save (folder, "frozen");
+    s.click (s.button<juce::TextButton> ("Resume"));
+
+    // Playback Capture: the transport stops and the take is selected, ready to drag.
+    s.play (1.0);
+    s.transport.playing = false;
+    s.play (0.1);
+    s.settle();
+    s.save (folder, "take");
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    if (argc != 2)
+    {
+        std::cerr << "usage: quillomat-pictures OUTDIR" << std::endl;
+        return 2;
+    }
+
+    // The window's preferences file goes to a private home, not the user's.
+    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quillomat-pictures", {});
+    home.createDirectory();
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
+    folder.createDirectory();
+    int result = 0;
+
+    try
+    {
+        std::cout << "Pictures of the Quillomat window:" << std::endl;
+        makePictures (folder);
+    }
+    catch (const std::exception& e)
+    {
+        std::cerr << e.what() << std::endl;
+        result = 1;
+    }
+
+    home.deleteRecursively();
+    return result;
+}
