@@ -823,8 +823,11 @@ void QuillomatAudioProcessorEditor::paint (juce::Graphics& g)
         return;
     }
 
-    rebuildWaveformCacheIfNeeded();
-    paintEnvelope (g, makeEnvelopePath());
+    if (rebuildWaveformCacheIfNeeded() || envelopeShape.builtAmpScale != ampScale
+        || envelopeShape.builtPlot != geometry::plotArea (getWidth(), getHeight()))
+        buildEnvelopeShape();
+
+    paintEnvelope (g);
     paintChannelModeBand (g);
     paintGrid (g);
     paintOverlays (g);
@@ -882,14 +885,14 @@ void QuillomatAudioProcessorEditor::paintBackdrop (juce::Graphics& g) const
     g.fillRoundedRectangle (panel.withHeight (sheenHeight), 6.0f);
 }
 
-void QuillomatAudioProcessorEditor::rebuildWaveformCacheIfNeeded()
+bool QuillomatAudioProcessorEditor::rebuildWaveformCacheIfNeeded()
 {
     const int columns = geometry::plotArea (getWidth(), getHeight()).getWidth();
     auto& cache = cachedWaveform;
 
     if (cache.valid && cache.builtZoom == zoomFactor && cache.builtTotalSamples == mirrorTotalSamples
         && cache.builtVisibleSamples == visibleSamples && (int) cache.topEdge.size() == columns)
-        return;
+        return false;
 
     cache.builtZoom = zoomFactor;
     cache.builtTotalSamples = mirrorTotalSamples;
@@ -927,6 +930,7 @@ void QuillomatAudioProcessorEditor::rebuildWaveformCacheIfNeeded()
     }
 
     cache.valid = true;
+    return true;
 }
 
 juce::Path QuillomatAudioProcessorEditor::makeEnvelopePath() const
@@ -960,32 +964,60 @@ juce::Path QuillomatAudioProcessorEditor::makeEnvelopePath() const
     return path;
 }
 
-void QuillomatAudioProcessorEditor::paintEnvelope (juce::Graphics& g, const juce::Path& envelope) const
+namespace
 {
+const juce::PathStrokeType::JointStyle envelopeJoint = juce::PathStrokeType::curved;
+const juce::PathStrokeType::EndCapStyle envelopeCap = juce::PathStrokeType::rounded;
+
+// The glow's three strokes, from the thinnest: alpha (times the glow) and width.
+constexpr std::pair<float, float> glowStrokes[] = { { 0.22f, 2.0f }, { 0.14f, 3.4f }, { 0.08f, 5.0f } };
+constexpr float glowStrokeStep = 0.08f; // each stroke lies this much below the one before
+} // namespace
+
+// The envelope and the outlines of its glow change only with the cache, the amplitude scale
+// or the size, while their colours and alphas change every frame; stroking them is the
+// costly part of a frame, so it is done here and not in every paint.
+void QuillomatAudioProcessorEditor::buildEnvelopeShape()
+{
+    auto& shape = envelopeShape;
+    shape.builtAmpScale = ampScale;
+    shape.builtPlot = geometry::plotArea (getWidth(), getHeight());
+    shape.envelope = makeEnvelopePath();
+
+    auto glowPath = shape.envelope;
+    glowPath.applyTransform (juce::AffineTransform::translation (0.0f, -0.15f).scaled (1.0f, 1.01f));
+
+    for (size_t k = 0; k < std::size (glowStrokes); ++k)
+    {
+        shape.glow[k].clear();
+        juce::PathStrokeType (glowStrokes[k].second, envelopeJoint, envelopeCap).createStrokedPath (shape.glow[k], glowPath);
+    }
+}
+
+void QuillomatAudioProcessorEditor::paintEnvelope (juce::Graphics& g) const
+{
+    const auto& envelope = envelopeShape.envelope;
+
     if (envelope.isEmpty())
         return;
 
     const float fresh = 1.0f - staleness;
     const float level = smoothedLevel;
     const auto colour = waveformColour;
-    const juce::PathStrokeType::JointStyle joint = juce::PathStrokeType::curved;
-    const juce::PathStrokeType::EndCapStyle cap = juce::PathStrokeType::rounded;
 
     const float glow = juce::jlimit (0.0f, 1.0f, 0.6f * level + fresh * (1.0f + 0.4f * (0.2f + 0.1f * std::sin (0.8f * pulsePhase))));
+    float glowOffset = 0.0f;
 
-    auto glowPath = envelope;
-    glowPath.applyTransform (juce::AffineTransform::translation (0.0f, -0.15f).scaled (1.0f, 1.01f));
-
-    const std::pair<float, float> strokes[] = { { 0.22f, 2.0f }, { 0.14f, 3.4f }, { 0.08f, 5.0f } };
-
-    for (auto [alpha, width] : strokes)
+    for (size_t k = 0; k < std::size (glowStrokes); ++k)
     {
-        if (alpha * glow <= 0.001f)
+        const float alpha = glowStrokes[k].first * glow;
+
+        if (alpha <= 0.001f)
             continue;
 
-        g.setColour (colour.withAlpha (alpha * glow));
-        g.strokePath (glowPath, juce::PathStrokeType (width, joint, cap));
-        glowPath.applyTransform (juce::AffineTransform::translation (0.0f, 0.08f));
+        g.setColour (colour.withAlpha (alpha));
+        g.fillPath (envelopeShape.glow[k], juce::AffineTransform::translation (0.0f, glowOffset));
+        glowOffset += glowStrokeStep;
     }
 
     g.setColour (colour.withAlpha (0.16f + 0.12f * fresh));
@@ -995,10 +1027,9 @@ void QuillomatAudioProcessorEditor::paintEnvelope (juce::Graphics& g, const juce
     const float baseWidth = juce::jlimit (1.2f, 1.9f, 1.9f - 0.7f * (float) (visibleSamples - 2000) / 198000.0f);
     const float outlineWidth = juce::jlimit (1.2f, 3.0f, 1.2f * level + baseWidth);
 
-    auto outline = envelope;
-    outline.applyTransform (juce::AffineTransform::translation (0.0f, -0.1f));
     g.setColour (colour.withAlpha (1.0f - 0.2f * staleness));
-    g.strokePath (outline, juce::PathStrokeType (outlineWidth, joint, cap));
+    g.strokePath (envelope, juce::PathStrokeType (outlineWidth, envelopeJoint, envelopeCap),
+                  juce::AffineTransform::translation (0.0f, -0.1f));
 }
 
 void QuillomatAudioProcessorEditor::paintChannelModeBand (juce::Graphics& g) const

@@ -98,6 +98,8 @@ private:
     void dropSelectionAndPreview();
     bool selectionHitTest (juce::Point<int>) const;
     bool waveformAreaContains (juce::Point<int>) const;
+    bool rebuildWaveformCacheIfNeeded();
+    void buildEnvelopeShape();
     void invalidateWaveformCache() noexcept { cachedWaveform.valid = false; }
 
     void onPlaybackCaptureToggled();
@@ -106,9 +108,8 @@ private:
 
     void paintBackground (juce::Graphics&);
     void paintBackdrop (juce::Graphics&) const;
-    void rebuildWaveformCacheIfNeeded();
     juce::Path makeEnvelopePath() const;
-    void paintEnvelope (juce::Graphics&, const juce::Path&) const;
+    void paintEnvelope (juce::Graphics&) const;
     void paintChannelModeBand (juce::Graphics&) const;
     void paintGrid (juce::Graphics&) const;
     void paintOverlays (juce::Graphics&) const;
@@ -147,6 +148,16 @@ private:
     std::vector<float> columnTop, columnBottom, scratchTop, scratchBottom;
     CachedWaveform cachedWaveform;
     juce::Image backgroundImage;
+
+    // The envelope's outline and its glow's stroked outlines, as last built.
+    struct EnvelopeShape
+    {
+        float builtAmpScale = -1.0f;
+        juce::Rectangle<int> builtPlot;
+        juce::Path envelope;
+        juce::Path glow[3];
+    };
+    EnvelopeShape envelopeShape;
 
     std::unique_ptr<SleekLookAndFeel> sleekLookAndFeel;
     juce::Colour waveformColour;
