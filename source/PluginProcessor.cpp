@@ -288,10 +288,12 @@ void QuillomatAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     const int numSamples = buffer.getNumSamples();
     const int numChannels = juce::jmin (buffer.getNumChannels(), ringChannels);
 
-    const auto [playingNow, stoppedNow] = transportStep (blockStart, captureOn);
-
+    // An empty block leaves the transport to the next real one: a stop seen here could
+    // not end its take, and the take would be lost.
     if (numSamples <= 0 || numChannels <= 0)
         return;
+
+    const auto [playingNow, stoppedNow] = transportStep (blockStart, captureOn);
 
     // A resize or clear resets the positions itself; the block only passes through.
     if (bufferBusy.load())

@@ -67,6 +67,26 @@ TEST_F (Capture, ATransportTakeRunsFromStartToStop)
     EXPECT_EQ (processor->getRollingSnapshot().getNumSamples(), ringSamples);
 }
 
+// Some hosts send blocks with no samples; one that carries the stop must not lose the take.
+TEST_F (Capture, AStopSeenInAnEmptyBlockStillEndsTheTake)
+{
+    feed (1000, quiet);
+    playHead.playing = true;
+    feed (2048, loud);
+
+    playHead.playing = false;
+    for (auto empty : { juce::AudioBuffer<float> (2, 0), juce::AudioBuffer<float> (0, 64) })
+        process (empty);
+
+    EXPECT_FALSE (takeStopEvent().has_value());
+    feed (512, quiet);
+
+    const auto span = takeStopEvent();
+    ASSERT_TRUE (span.has_value());
+    EXPECT_EQ (span->start, 1000);
+    EXPECT_EQ (span->end, 1000 + 2048 + 512);
+}
+
 TEST_F (Capture, ALoudStopBlockEndsAfterItsLastLoudSample)
 {
     playHead.playing = true;
