@@ -4,6 +4,8 @@
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 #include "BinaryData.h"
 #include "Fonts.h"
 #include "Resources.h"
@@ -22,6 +24,7 @@ const juce::Colour sideBandColour { 0xff40e0d0 };
 constexpr int timerHz = 60;
 constexpr int freezeFlashLength = 12;
 constexpr int edgePulseLength = 12;
+constexpr int dragThreshold = 4; // pixels a press must move to start a selection
 constexpr int reaperHintTicks = 600;
 constexpr juce::uint32 resizeSettleMs = 200;
 constexpr float twoPi = 6.2831855f;
@@ -724,6 +727,132 @@ void QuillomatAudioProcessorEditor::clearSelectionAndUnfreezeIfAuto()
 }
 
 //==============================================================================
+bool QuillomatAudioProcessorEditor::dragOutSelection()
+{
+    if (! exportSelectionToWav() || ! lastExportFile.existsAsFile())
+        return false;
+
+    performExternalDragDropOfFiles ({ lastExportFile.getFullPathName() }, false, this);
+    return true;
+}
+
+bool QuillomatAudioProcessorEditor::exportSelectionToWav()
+{
+    const int size = mirrorTotalSamples, valid = mirrorValidSamples;
+
+    if (size <= 0 || valid <= 0 || ! hasSelection)
+        return false;
+
+    auto toRecorded = [&] (std::int64_t index) { return juce::jlimit ((std::int64_t) 0, (std::int64_t) valid - 1, normalizeToBuffer (index)); };
+    const auto start = toRecorded (selectionStartSample);
+    const auto endExclusive = toRecorded (selectionEndSample) + 1;
+    const auto length = selectionWraps ? (valid - start) + endExclusive : std::max ((std::int64_t) 0, endExclusive - start);
+
+    if (length <= 0)
+        return false;
+
+    const auto snapshot = processor.getRollingSnapshot();
+
+    // The ring may have been resized since the last poll: never read past the copy we got.
+    if (snapshot.getNumSamples() <= 0 || snapshot.getNumChannels() <= 0
+        || (selectionWraps ? valid : start + length) > snapshot.getNumSamples())
+        return false;
+
+    const int channels = std::min (2, snapshot.getNumChannels());
+    juce::AudioBuffer<float> out (channels, (int) length);
+
+    for (int c = 0; c < channels; ++c)
+    {
+        if (selectionWraps)
+        {
+            // The older part, up to the ring's end, comes first.
+            const int firstPart = (int) (valid - start);
+            out.copyFrom (c, 0, snapshot, c, (int) start, firstPart);
+            out.copyFrom (c, firstPart, snapshot, c, 0, (int) endExclusive);
+        }
+        else
+        {
+            out.copyFrom (c, 0, snapshot, c, (int) start, (int) length);
+        }
+    }
+
+    if (channelMode == quillomat::channelModeMid)
+    {
+        if (channels < 2)
+            return writeSelectionToWav (out);
+
+        juce::AudioBuffer<float> mid (1, (int) length);
+        const float* l = out.getReadPointer (0);
+        const float* r = out.getReadPointer (1);
+        float* m = mid.getWritePointer (0);
+
+        for (int i = 0; i < (int) length; ++i)
+            m[i] = (l[i] + r[i]) * 0.5f;
+
+        return writeSelectionToWav (mid);
+    }
+
+    if (channelMode == quillomat::channelModeSide)
+    {
+        if (channels < 2)
+        {
+            out.clear();
+            return writeSelectionToWav (out);
+        }
+
+        float* l = out.getWritePointer (0);
+        float* r = out.getWritePointer (1);
+
+        for (int i = 0; i < (int) length; ++i)
+            l[i] = r[i] = (l[i] - r[i]) * 0.5f;
+    }
+
+    return writeSelectionToWav (out);
+}
+
+bool QuillomatAudioProcessorEditor::writeSelectionToWav (const juce::AudioBuffer<float>& audio)
+{
+    if (audio.getNumSamples() <= 0 || audio.getNumChannels() <= 0)
+        return false;
+
+    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getNonexistentChildFile ("QuillomatExport", ".wav", false);
+    lastExportFile = file;
+
+    const double rate = processor.getSampleRate() > 0.0 ? processor.getSampleRate() : 44100.0;
+    bool written = false;
+
+    if (auto stream = file.createOutputStream (32768); stream != nullptr && stream->getStatus().wasOk())
+    {
+        std::unique_ptr<juce::OutputStream> output (std::move (stream));
+
+        if (std::unique_ptr<juce::AudioFormatWriter> writer { juce::WavAudioFormat().createWriterFor (
+                output.get(), rate, (unsigned int) audio.getNumChannels(), 32, {}, 0) })
+        {
+            output.release(); // the writer owns the stream now
+            written = writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+        }
+    }
+
+    // The last buffered bytes and the header go out only as the file closes, where a full disk
+    // is not reported: read the header back before calling the export a success.
+    if (written)
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+        const auto expectedBytes = (juce::int64) audio.getNumSamples() * audio.getNumChannels() * (juce::int64) sizeof (float);
+        written = reader != nullptr && reader->lengthInSamples == audio.getNumSamples()
+                  && (int) reader->numChannels == audio.getNumChannels() && file.getSize() >= expectedBytes;
+    }
+
+    // A file that could not be written whole would only be mistaken for the take.
+    if (! written)
+        file.deleteFile();
+
+    return written;
+}
+
+//==============================================================================
 bool QuillomatAudioProcessorEditor::waveformAreaContains (juce::Point<int> p) const
 {
     return getWaveformBounds().contains (p);
@@ -755,6 +884,11 @@ void QuillomatAudioProcessorEditor::mouseEnter (const juce::MouseEvent& e) { mou
 
 void QuillomatAudioProcessorEditor::mouseExit (const juce::MouseEvent&) { setMouseCursor (juce::MouseCursor::NormalCursor); }
 
+bool QuillomatAudioProcessorEditor::viewIsHeld() const
+{
+    return processor.isFrozen() || autoFrozen;
+}
+
 void QuillomatAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
 {
     const auto p = e.getPosition();
@@ -777,12 +911,287 @@ void QuillomatAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
     }
 
     if (e.mods.isPopupMenu())
+    {
+        // A right click on the selection clears it; the view stays as it is.
+        if (selectionHitTest (p))
+        {
+            dropSelectionAndPreview();
+            repaint();
+        }
+
         return;
+    }
 
     isSelecting = clickPending = previewVisible = exportDragArmed = false;
 
+    if (selectionHitTest (p))
+    {
+        exportDragArmed = true; // the first drag event exports and drags the take out
+        return;
+    }
+
+    if (e.mods.isMiddleButtonDown() && viewIsHeld())
+    {
+        isPanning = true;
+        dropSelectionAndPreview();
+        selectionWrapPixelX = selectionWrapPixelWidth = 0;
+        lastPanPosition = p;
+        return;
+    }
+
+    if (e.mods.isLeftButtonDown() && waveformAreaContains (p))
+    {
+        dragAnchor = p;
+        clickPending = true;
+    }
+
     if (e.mods.isLeftButtonDown() && logoBounds.contains (p))
         showLogoMenu();
+}
+
+void QuillomatAudioProcessorEditor::mouseDrag (const juce::MouseEvent& e)
+{
+    if (isPanning)
+    {
+        panStep (e.getPosition());
+        return;
+    }
+
+    if (exportDragArmed && hasSelection)
+    {
+        dragOutSelection();
+        exportDragArmed = false; // one press exports at most once
+        return;
+    }
+
+    if (clickPending)
+    {
+        if (e.getDistanceFromDragStart() < dragThreshold)
+            return;
+
+        // A drag of a few pixels starts a selection, and holds a live view still under it.
+        isSelecting = true;
+        clickPending = false;
+        previewVisible = true;
+
+        if (! processor.isFrozen())
+        {
+            autoFrozen = true;
+            setFrozen (true);
+        }
+    }
+
+    if (isSelecting)
+        updatePreviewFromMouse (e);
+}
+
+void QuillomatAudioProcessorEditor::updatePreviewFromMouse (const juce::MouseEvent& e)
+{
+    const auto area = getWaveformBounds();
+    const int width = area.getWidth();
+
+    if (mirrorValidSamples <= 0 || width <= 0)
+        return;
+
+    int a = juce::jlimit (0, width, dragAnchor.x - area.getX());
+    int b = juce::jlimit (0, width, e.getPosition().x - area.getX());
+
+    if (showGrid)
+    {
+        a = SnapPixelToGrid (a, width, geometry::gridDivisions);
+        b = SnapPixelToGrid (b, width, geometry::gridDivisions);
+    }
+
+    const int x = std::min (a, b);
+    const int w = std::abs (b - a);
+
+    if (x != previewPixelX || w != previewPixelWidth)
+    {
+        edgePulseX = b;
+        edgePulseTicks = edgePulseLength;
+    }
+
+    previewPixelX = x;
+    previewPixelWidth = w;
+    previewVisible = true;
+    repaint();
+}
+
+void QuillomatAudioProcessorEditor::mouseUp (const juce::MouseEvent& e)
+{
+    setMouseCursor (juce::MouseCursor::NormalCursor);
+
+    // Presses on the open panel are swallowed, and so is a double click on it.
+    if (preferencesVisible)
+        return;
+
+    if (isPanning)
+    {
+        isPanning = clickPending = previewVisible = isSelecting = false;
+        return;
+    }
+
+    const int clicks = e.getNumberOfClicks();
+
+    if (clicks == 1 && clickPending)
+    {
+        // A click freezes a live view and resumes a held one.
+        clickPending = false;
+        const bool frozen = processor.isFrozen();
+
+        if (! frozen)
+            autoFrozen = false;
+
+        setFrozen (! frozen);
+        repaint();
+        return;
+    }
+
+    if (clicks == 2)
+    {
+        resetView();
+        return;
+    }
+
+    if (isSelecting && previewVisible && previewPixelWidth > 0)
+    {
+        commitSelection();
+        return;
+    }
+
+    clickPending = previewVisible = false;
+}
+
+// A double click: whole ring, live, nothing selected.
+void QuillomatAudioProcessorEditor::resetView()
+{
+    clickPending = previewVisible = isSelecting = exportDragArmed = autoFrozen = false;
+    zoomSlider.setValue (1.0, juce::dontSendNotification);
+    zoomFactor = 1.0f;
+    processor.zoomFactor = 1.0f;
+    setFrozen (false);
+    clearSelection();
+    invalidateWaveformCache();
+    repaint();
+}
+
+// The preview becomes the selection: the samples whose columns it covers, as ring indices.
+void QuillomatAudioProcessorEditor::commitSelection()
+{
+    isSelecting = clickPending = previewVisible = false;
+
+    const int width = getWaveformBounds().getWidth();
+
+    if (width <= 0 || visibleSamples <= 0)
+    {
+        repaint();
+        return;
+    }
+
+    const int x0 = juce::jlimit (0, width, previewPixelX);
+    const int x1 = juce::jlimit (0, width, previewPixelX + previewPixelWidth);
+    const double samplesPerPixel = (double) visibleSamples / (double) width;
+    const auto start = (std::int64_t) std::floor ((double) viewStartIndex + samplesPerPixel * x0);
+    const auto end = (std::int64_t) std::ceil ((double) viewStartIndex + samplesPerPixel * x1) - 1;
+
+    selectionStartSample = normalizeToBuffer (start);
+    selectionEndSample = normalizeToBuffer (end);
+    selectionWraps = selectionEndSample < selectionStartSample;
+    hasSelection = true;
+    selectionPixelX = previewPixelX;
+    selectionPixelWidth = previewPixelWidth;
+    selectionWrapPixelX = selectionWrapPixelWidth = 0; // a drag covers one stretch of the view
+    repaint();
+}
+
+void QuillomatAudioProcessorEditor::panStep (juce::Point<int> pointer)
+{
+    isSelecting = exportDragArmed = clickPending = previewVisible = false;
+
+    const int width = getWaveformBounds().getWidth();
+
+    if (visibleSamples >= mirrorValidSamples || width <= 0 || mirrorTotalSamples <= 0 || visibleSamples <= 0)
+    {
+        lastPanPosition = pointer;
+        return;
+    }
+
+    const int dx = pointer.x - lastPanPosition.x;
+    lastPanPosition = pointer;
+
+    // Dragging to the right moves the view towards older audio.
+    const auto shift = (std::int64_t) std::round (-dx * ((double) visibleSamples / (double) width));
+
+    if (shift == 0)
+        return;
+
+    frozenViewStart = (int) normalizeToBuffer (frozenViewStart + shift);
+    viewStartIndex = mirrorValidSamples > 0 ? getVisualStartIndexWithOffset (visibleSamples) : 0;
+    invalidateWaveformCache();
+    dropSelectionAndPreview();
+    selectionWrapPixelX = selectionWrapPixelWidth = 0;
+    repaint();
+}
+
+void QuillomatAudioProcessorEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    if (preferencesVisible)
+        return;
+
+    if (e.mods.isShiftDown())
+    {
+        scrollHeldView (wheel.deltaY);
+        return;
+    }
+
+    // The toolbar strip keeps the wheel for its own controls.
+    const int px = (int) e.position.x, py = (int) e.position.y;
+
+    if (px >= 0 && px < getWidth() && py >= getHeight() - std::min (getHeight(), 30) && py < getHeight())
+        return;
+
+    const auto zoom = juce::jlimit ((float) zoomSlider.getMinimum(), (float) zoomSlider.getMaximum(),
+                                    (float) zoomSlider.getValue() + (float) zoomSlider.getInterval() * wheel.deltaY * 125.0f);
+
+    if (zoom == zoomFactor)
+        return;
+
+    zoomSlider.setValue (zoom, juce::dontSendNotification);
+    zoomFactor = zoom;
+    processor.zoomFactor = zoom;
+    invalidateWaveformCache();
+
+    // The window follows the recorded audio; a held view keeps its left edge.
+    const int valid = mirrorValidSamples;
+    int window = 0;
+
+    if (valid > 0 && zoom > 0.0f)
+        window = valid < geometry::minimumWindowSamples
+                     ? valid
+                     : std::max (geometry::minimumWindowSamples, std::min (valid, (int) ((float) valid / zoom)));
+
+    visibleSamples = window;
+
+    if (! viewIsHeld())
+        viewStartIndex = (valid > 0 && window > 0 && valid >= window) ? getVisualStartIndexWithOffset (window) : 0;
+
+    clearSelection();
+    repaint();
+}
+
+// Shift and the wheel scroll a held view through the recording at once. The selection stays
+// on its audio; a live view always ends at the newest audio and does not scroll.
+void QuillomatAudioProcessorEditor::scrollHeldView (float deltaY)
+{
+    if (visibleSamples >= mirrorValidSamples || mirrorTotalSamples <= 0 || ! viewIsHeld())
+        return;
+
+    const auto shift = (std::int64_t) ((float) visibleSamples * deltaY / 10.0f);
+    frozenViewStart = (int) normalizeToBuffer ((std::int64_t) frozenViewStart - shift);
+    viewStartIndex = getVisualStartIndexWithOffset (visibleSamples);
+    updateSelectionPixelGeometry();
+    invalidateWaveformCache();
+    repaint();
 }
 
 bool QuillomatAudioProcessorEditor::keyPressed (const juce::KeyPress& key)

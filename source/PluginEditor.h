@@ -34,6 +34,9 @@ public:
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
     void paint (juce::Graphics&) override;
     bool keyPressed (const juce::KeyPress&) override;
     void resized() override;
@@ -55,6 +58,12 @@ public:
     // The selection's drawn rectangles, worked out again from its ring indices and the view.
     void updateSelectionPixelGeometry();
     void clearSelection();
+
+    // Writes the selection, in the chosen channel mode, to a new WAV file in the temporary
+    // folder; true only when the whole file was written and checked.
+    bool exportSelectionToWav();
+    bool writeSelectionToWav (const juce::AudioBuffer<float>& audio);
+    juce::File getLastExportFile() const { return lastExportFile; }
 
     // Playback Capture: selects and holds a take that has just ended; and lets go of it.
     bool handlePlaybackCaptureOnStop();
@@ -99,6 +108,13 @@ private:
     bool selectionHitTest (juce::Point<int>) const;
     bool waveformAreaContains (juce::Point<int>) const;
     bool rebuildWaveformCacheIfNeeded();
+    bool viewIsHeld() const;
+    void updatePreviewFromMouse (const juce::MouseEvent&);
+    void commitSelection();
+    void resetView();
+    void panStep (juce::Point<int> pointer);
+    void scrollHeldView (float deltaY);
+    bool dragOutSelection();
     void buildEnvelopeShape();
     void invalidateWaveformCache() noexcept { cachedWaveform.valid = false; }
 

@@ -36,6 +36,9 @@ struct EditorInspector
     juce::Rectangle<int> logoBounds() const { return e.logoBounds; }
 
     bool hasSelection() const { return e.hasSelection; }
+    bool exportDragArmed() const { return e.exportDragArmed; }
+    bool previewVisible() const { return e.previewVisible; }
+    juce::Rectangle<int> previewPixels() const { return { e.previewPixelX, 0, e.previewPixelWidth, 1 }; }
     std::int64_t selectionStart() const { return e.selectionStartSample; }
     std::int64_t selectionEnd() const { return e.selectionEndSample; }
     bool selectionWraps() const { return e.selectionWraps; }
@@ -78,13 +81,64 @@ inline void click (juce::Button& button)
     button.setToggleState (! button.getToggleState(), juce::sendNotificationSync);
 }
 
-// A left-button press at a point of the window's own surface.
-inline void press (juce::Component& editor, juce::Point<int> at,
-                   juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
+// A mouse on the window's own surface: presses, drags, releases and wheel turns delivered as
+// the window receives them, with the press point and click count a real mouse would carry.
+class Mouse
 {
-    const auto now = juce::Time::getCurrentTime();
-    editor.mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at.toFloat(), mods,
-                                        0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &editor, &editor, now, at.toFloat(), now, 1, false));
+public:
+    explicit Mouse (juce::Component& c) : target (c) {}
+
+    void down (juce::Point<int> p, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier, int clicks = 1)
+    {
+        downAt = p;
+        buttons = mods;
+        clickCount = clicks;
+        target.mouseDown (event (p, buttons));
+    }
+
+    void dragTo (juce::Point<int> p) { target.mouseDrag (event (p, buttons)); }
+    void up (juce::Point<int> p) { target.mouseUp (event (p, buttons)); }
+
+    void click (juce::Point<int> p, int clicks = 1)
+    {
+        down (p, juce::ModifierKeys::leftButtonModifier, clicks);
+        up (p);
+    }
+
+    // Press, move there in steps, release.
+    void drag (juce::Point<int> from, juce::Point<int> to, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
+    {
+        down (from, mods);
+        for (int step = 1; step <= 4; ++step)
+            dragTo (from + (to - from) * step / 4);
+        up (to);
+    }
+
+    void wheel (juce::Point<int> p, float deltaY, juce::ModifierKeys mods = {})
+    {
+        juce::MouseWheelDetails details {};
+        details.deltaY = deltaY;
+        target.mouseWheelMove (event (p, mods), details);
+    }
+
+private:
+    juce::MouseEvent event (juce::Point<int> p, juce::ModifierKeys mods) const
+    {
+        const auto now = juce::Time::getCurrentTime();
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p.toFloat(), mods, 0.0f, 0.0f, 0.0f,
+                                 0.0f, 0.0f, &target, &target, now, downAt.toFloat(), now, clickCount, p != downAt);
+    }
+
+    juce::Component& target;
+    juce::Point<int> downAt;
+    juce::ModifierKeys buttons;
+    int clickCount = 1;
+};
+
+// A left-button press at a point of the window's own surface.
+inline void press (juce::Component& editor, juce::Point<int> at)
+{
+    Mouse (editor).down (at);
 }
 
 // The window at its own size, children included, as the screen would show it.

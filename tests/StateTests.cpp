@@ -273,13 +273,11 @@ protected:
     {
         const char* tmp = std::getenv ("TMPDIR");
         mountPoint = juce::File (tmp != nullptr ? tmp : "/tmp").getChildFile ("quillomat-full-disk");
-        mountPoint.createDirectory();
-        const auto command = "mount -t tmpfs -o size=64k tmpfs '" + mountPoint.getFullPathName() + "' 2>/dev/null";
+        disk = std::make_unique<SmallFileSystem> (mountPoint);
 
-        if (geteuid() != 0 || std::system (command.toRawUTF8()) != 0)
+        if (! disk->isMounted())
             GTEST_SKIP() << "cannot mount a small file system here";
 
-        mounted = true;
         originalHome = juce::SystemStats::getEnvironmentVariable ("HOME", {});
         setenv ("HOME", mountPoint.getFullPathName().toRawUTF8(), 1);
         State::SetUp();
@@ -289,11 +287,10 @@ protected:
     {
         processor.reset();
 
-        if (mounted)
-        {
+        if (disk->isMounted())
             setenv ("HOME", originalHome.toRawUTF8(), 1);
-            std::system (("umount '" + mountPoint.getFullPathName() + "'").toRawUTF8());
-        }
+
+        disk.reset();
     }
 
     void fillTheDisk()
@@ -310,7 +307,7 @@ protected:
 
     juce::File mountPoint;
     juce::String originalHome;
-    bool mounted = false;
+    std::unique_ptr<SmallFileSystem> disk;
 };
 
 TEST_F (FullDisk, AFailedSaveKeepsTheOldFileAndTheNewValues)

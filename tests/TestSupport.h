@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -74,6 +77,31 @@ inline int countPixels (const juce::Image& image, const std::function<bool (juce
 
     return count;
 }
+
+// A file system of a few KiB mounted for the test's life, to see what a full disk does.
+// Needs root; isMounted() is false where it cannot be had.
+class SmallFileSystem
+{
+public:
+    explicit SmallFileSystem (const juce::File& where) : mountPoint (where)
+    {
+        mountPoint.createDirectory();
+        const auto command = "mount -t tmpfs -o size=64k tmpfs '" + mountPoint.getFullPathName() + "' 2>/dev/null";
+        mounted = geteuid() == 0 && std::system (command.toRawUTF8()) == 0;
+    }
+
+    ~SmallFileSystem()
+    {
+        if (mounted)
+            std::system (("umount '" + mountPoint.getFullPathName() + "'").toRawUTF8());
+    }
+
+    bool isMounted() const { return mounted; }
+
+private:
+    juce::File mountPoint;
+    bool mounted = false;
+};
 
 // The preferences file as the processor resolves it; the test run's HOME is a private folder.
 inline juce::File preferencesFile()

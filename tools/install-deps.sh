@@ -8,6 +8,7 @@ packages=(
     libgtest-dev libbenchmark-dev
     libx11-dev fonts-dejavu-core # the window's screen check and the window's text
     xvfb openbox                 # a real X display with a window manager for the window test
+    sox                          # an independent reader of the exported WAV files
     ardour                       # a real DAW's VST3 scanner, used by the tests
 )
 
