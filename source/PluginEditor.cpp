@@ -743,76 +743,83 @@ bool QuillomatAudioProcessorEditor::exportSelectionToWav()
     if (size <= 0 || valid <= 0 || ! hasSelection)
         return false;
 
-    auto toRecorded = [&] (std::int64_t index) { return juce::jlimit ((std::int64_t) 0, (std::int64_t) valid - 1, normalizeToBuffer (index)); };
-    const auto start = toRecorded (selectionStartSample);
-    const auto endExclusive = toRecorded (selectionEndSample) + 1;
-    const auto length = selectionWraps ? (valid - start) + endExclusive : std::max ((std::int64_t) 0, endExclusive - start);
+    auto toRecorded = [&] (std::int64_t index) { return (int) juce::jlimit ((std::int64_t) 0, (std::int64_t) valid - 1, normalizeToBuffer (index)); };
+    const int start = toRecorded (selectionStartSample);
+    const int endExclusive = toRecorded (selectionEndSample) + 1;
+    const int length = selectionWraps ? (valid - start) + endExclusive : std::max (0, endExclusive - start);
 
     if (length <= 0)
         return false;
 
-    const auto snapshot = processor.getRollingSnapshot();
+    auto snapshot = processor.getRollingSnapshot();
 
     // The ring may have been resized since the last poll: never read past the copy we got.
     if (snapshot.getNumSamples() <= 0 || snapshot.getNumChannels() <= 0
         || (selectionWraps ? valid : start + length) > snapshot.getNumSamples())
         return false;
 
-    const int channels = std::min (2, snapshot.getNumChannels());
-    juce::AudioBuffer<float> out (channels, (int) length);
+    // The span in the snapshot: the older part, up to the ring's end, first.
+    const std::pair<int, int> parts[] = { { start, selectionWraps ? valid - start : length },
+                                          { 0, selectionWraps ? endExclusive : 0 } };
+    const int numParts = selectionWraps ? 2 : 1;
+    int channels = std::min (2, snapshot.getNumChannels());
 
-    for (int c = 0; c < channels; ++c)
+    // The channel mode is worked into the snapshot, our own copy, so the span is never copied again.
+    for (int p = 0; p < numParts; ++p)
     {
-        if (selectionWraps)
+        const auto [from, count] = parts[p];
+        float* l = snapshot.getWritePointer (0, from);
+        float* r = snapshot.getWritePointer (channels - 1, from);
+
+        for (int i = 0; i < count && channels == 2; ++i)
         {
-            // The older part, up to the ring's end, comes first.
-            const int firstPart = (int) (valid - start);
-            out.copyFrom (c, 0, snapshot, c, (int) start, firstPart);
-            out.copyFrom (c, firstPart, snapshot, c, 0, (int) endExclusive);
+            if (channelMode == quillomat::channelModeMid)
+                l[i] = (l[i] + r[i]) * 0.5f;
+            else if (channelMode == quillomat::channelModeSide)
+                l[i] = r[i] = (l[i] - r[i]) * 0.5f;
         }
-        else
-        {
-            out.copyFrom (c, 0, snapshot, c, (int) start, (int) length);
-        }
+
+        if (channels == 1 && channelMode == quillomat::channelModeSide)
+            juce::FloatVectorOperations::clear (l, count);
     }
 
     if (channelMode == quillomat::channelModeMid)
-    {
-        if (channels < 2)
-            return writeSelectionToWav (out);
+        channels = 1;
 
-        juce::AudioBuffer<float> mid (1, (int) length);
-        const float* l = out.getReadPointer (0);
-        const float* r = out.getReadPointer (1);
-        float* m = mid.getWritePointer (0);
-
-        for (int i = 0; i < (int) length; ++i)
-            m[i] = (l[i] + r[i]) * 0.5f;
-
-        return writeSelectionToWav (mid);
-    }
-
-    if (channelMode == quillomat::channelModeSide)
-    {
-        if (channels < 2)
-        {
-            out.clear();
-            return writeSelectionToWav (out);
-        }
-
-        float* l = out.getWritePointer (0);
-        float* r = out.getWritePointer (1);
-
-        for (int i = 0; i < (int) length; ++i)
-            l[i] = r[i] = (l[i] - r[i]) * 0.5f;
-    }
-
-    return writeSelectionToWav (out);
+    const juce::AudioBuffer<float> first (snapshot.getArrayOfWritePointers(), channels, parts[0].first, parts[0].second);
+    const juce::AudioBuffer<float> second (snapshot.getArrayOfWritePointers(), channels, parts[1].first, parts[1].second);
+    return writeWavFile ({ &first, numParts == 2 ? &second : nullptr });
 }
 
 bool QuillomatAudioProcessorEditor::writeSelectionToWav (const juce::AudioBuffer<float>& audio)
 {
-    if (audio.getNumSamples() <= 0 || audio.getNumChannels() <= 0)
+    return writeWavFile ({ &audio, nullptr });
+}
+
+namespace
+{
+// The WAV writer interleaves each call's samples in a buffer of their whole size: in
+// chunks, a ten-minute take needs no second copy of itself.
+bool writeInChunks (juce::AudioFormatWriter& writer, const juce::AudioBuffer<float>& audio)
+{
+    constexpr int chunk = 65536;
+
+    for (int done = 0; done < audio.getNumSamples(); done += chunk)
+        if (! writer.writeFromAudioSampleBuffer (audio, done, std::min (chunk, audio.getNumSamples() - done)))
+            return false;
+
+    return true;
+}
+} // namespace
+
+bool QuillomatAudioProcessorEditor::writeWavFile (std::array<const juce::AudioBuffer<float>*, 2> parts)
+{
+    const auto* head = parts[0];
+    const auto* tail = parts[1] != nullptr && parts[1]->getNumSamples() > 0 ? parts[1] : nullptr;
+    const int channels = head->getNumChannels();
+    const int frames = head->getNumSamples() + (tail != nullptr ? tail->getNumSamples() : 0);
+
+    if (frames <= 0 || channels <= 0 || (tail != nullptr && tail->getNumChannels() != channels))
         return false;
 
     const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory)
@@ -827,10 +834,10 @@ bool QuillomatAudioProcessorEditor::writeSelectionToWav (const juce::AudioBuffer
         std::unique_ptr<juce::OutputStream> output (std::move (stream));
 
         if (std::unique_ptr<juce::AudioFormatWriter> writer { juce::WavAudioFormat().createWriterFor (
-                output.get(), rate, (unsigned int) audio.getNumChannels(), 32, {}, 0) })
+                output.get(), rate, (unsigned int) channels, 32, {}, 0) })
         {
             output.release(); // the writer owns the stream now
-            written = writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+            written = writeInChunks (*writer, *head) && (tail == nullptr || writeInChunks (*writer, *tail));
         }
     }
 
@@ -840,9 +847,9 @@ bool QuillomatAudioProcessorEditor::writeSelectionToWav (const juce::AudioBuffer
     {
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
-        const auto expectedBytes = (juce::int64) audio.getNumSamples() * audio.getNumChannels() * (juce::int64) sizeof (float);
-        written = reader != nullptr && reader->lengthInSamples == audio.getNumSamples()
-                  && (int) reader->numChannels == audio.getNumChannels() && file.getSize() >= expectedBytes;
+        const auto expectedBytes = (juce::int64) frames * channels * (juce::int64) sizeof (float);
+        written = reader != nullptr && reader->lengthInSamples == frames && (int) reader->numChannels == channels
+                  && file.getSize() >= expectedBytes;
     }
 
     // A file that could not be written whole would only be mistaken for the take.

@@ -9,6 +9,7 @@
 #include "SleekLookAndFeel.h"
 #include "WaveformEnvelope.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -115,6 +116,7 @@ private:
     void panStep (juce::Point<int> pointer);
     void scrollHeldView (float deltaY);
     bool dragOutSelection();
+    bool writeWavFile (std::array<const juce::AudioBuffer<float>*, 2> parts);
     void buildEnvelopeShape();
     void invalidateWaveformCache() noexcept { cachedWaveform.valid = false; }
 

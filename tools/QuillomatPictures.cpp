@@ -4,10 +4,14 @@
 // quillomat-pictures OUTDIR: PNG pictures of the plug-in window in its main states, painted
 // without a display from the plug-in's own code. A built-in song of plucked notes plays
 // through the processor while the window ticks, as it would in a host; the window's
-// controls are clicked as a user would click them.
+// controls are clicked as a user would click them. Last the transport stops, Playback
+// Capture selects the take, and the take is exported as the window's drag-out would export
+// it: the WAV file lands in OUTDIR beside the picture of the window with the take selected.
 
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
 #include <iostream>
@@ -67,7 +71,8 @@ public:
         editor.reset (dynamic_cast<QuillomatAudioProcessorEditor*> (processor.createEditor()));
     }
 
-    // Plays seconds of the song, one window tick per block.
+    // Plays seconds of the song, one window tick per block; silence while the transport is
+    // stopped, as a host's track gives.
     void play (double seconds)
     {
         for (int blocks = (int) (seconds * sampleRate / blockSize); --blocks >= 0;)
@@ -76,7 +81,7 @@ public:
 
             for (int c = 0; c < 2; ++c)
                 for (int i = 0; i < blockSize; ++i)
-                    block.setSample (c, i, song (c, position + i));
+                    block.setSample (c, i, transport.playing ? song (c, position + i) : 0.0f);
 
             juce::MidiBuffer midi;
             processor.processBlock (block, midi);
@@ -129,6 +134,20 @@ public:
     juce::int64 position = 0;
 };
 
+void describeTake (const juce::File& file)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+
+    if (reader == nullptr)
+        throw std::runtime_error ("the exported take cannot be read back");
+
+    std::cout << "The take Playback Capture selected, exported as the drag-out exports it:\n  "
+              << file.getFullPathName() << " (" << juce::String ((double) reader->lengthInSamples / reader->sampleRate, 2)
+              << " s, " << reader->sampleRate << " Hz, " << reader->numChannels << " channels, "
+              << reader->bitsPerSample << "-bit float)" << std::endl;
+}
+
 void makePictures (const juce::File& folder)
 {
     {
@@ -165,12 +184,25 @@ void makePictures (const juce::File& folder)
     s.save (folder, "frozen");
     s.click (s.button<juce::TextButton> ("Resume"));
 
-    // Playback Capture: the transport stops and the take is selected, ready to drag.
-    s.play (1.0);
+    // Playback Capture: the transport stops and the take is selected, ready to drag. A stop
+    // ends what played so far; a start lets go of it, and three seconds later comes the take.
     s.transport.playing = false;
-    s.play (0.1);
+    s.play (0.5);
+    s.transport.playing = true;
+    s.play (3.0);
+    s.transport.playing = false;
+    s.play (0.5);
     s.settle();
     s.save (folder, "take");
+
+    for (const auto& old : folder.findChildFiles (juce::File::findFiles, false, "QuillomatExport*.wav"))
+        old.deleteFile();
+
+    if (! s.editor->exportSelectionToWav())
+        throw std::runtime_error ("the take could not be exported");
+
+    describeTake (s.editor->getLastExportFile());
+    std::cout << "The window with that take selected:\n  " << folder.getChildFile ("take.png").getFullPathName() << std::endl;
 }
 } // namespace
 
@@ -187,9 +219,12 @@ int main (int argc, char* argv[])
     home.createDirectory();
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
 
-    juce::ScopedJuceInitialiser_GUI juce;
+    // The take is exported where the pictures go, not into the system's temporary folder.
     const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
     folder.createDirectory();
+    setenv ("TMPDIR", folder.getFullPathName().toRawUTF8(), 1);
+
+    juce::ScopedJuceInitialiser_GUI juce;
     int result = 0;
 
     try

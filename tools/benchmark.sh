@@ -15,3 +15,6 @@ build/benchmarks/quillomat_benchmarks --benchmark_repetitions=9 --benchmark_enab
 build/benchmarks/quillomat_window_benchmark
 echo "With the allocator keeping its memory:"
 MALLOC_MMAP_THRESHOLD_=100000000 MALLOC_TRIM_THRESHOLD_=1000000000 build/benchmarks/quillomat_window_benchmark
+
+# The export of a whole 10-minute ring beside a plain write of the same bytes.
+build/benchmarks/quillomat_export_benchmark build/export-benchmark
