@@ -11,6 +11,9 @@
 //   quillomat-host demo        BUNDLE   all of the above around a transport start and stop
 //   quillomat-host window      BUNDLE [PNG]  opens the plug-in's window on the X display as a
 //                                       DAW would, plays into it and checks what the screen shows
+//   quillomat-host drag        BUNDLE   opens the window, plays a take and stops, then prints
+//                                       "ready X Y" (a screen point on the selected take) and
+//                                       keeps the window up for a real pointer to drag from
 //
 // Each command prints what it saw and exits 0 when everything matched, 1 otherwise.
 // The host keeps the plug-in's preferences file in a private home folder of its own.
@@ -466,7 +469,8 @@ int countPixels (const juce::Image& image, std::function<bool (juce::Colour)> ma
     return count;
 }
 
-// Plays a tone into the plug-in from the message thread, a 60th of a second at a time.
+// Plays a tone into the plug-in from the message thread, a 60th of a second at a time, with
+// the transport playing; silence once the transport stops, as a host's track gives.
 class TonePlayer : private juce::Timer
 {
 public:
@@ -476,14 +480,17 @@ public:
         startTimerHz (60);
     }
 
+    void stopTransport() { plugin.playHead.playing = false; }
+
 private:
     void timerCallback() override
     {
         juce::AudioBuffer<float> block (2, 800);
+        const float level = plugin.playHead.playing ? 0.6f : 0.0f;
 
         for (int i = 0; i < block.getNumSamples(); ++i)
         {
-            const float s = 0.6f * (float) std::sin (phase) * (float) (0.5 + 0.5 * std::sin (phase * 0.004));
+            const float s = level * (float) std::sin (phase) * (float) (0.5 + 0.5 * std::sin (phase * 0.004));
             block.setSample (0, i, s);
             block.setSample (1, i, s);
             phase += juce::MathConstants<double>::twoPi * 220.0 / hostSampleRate;
@@ -498,28 +505,55 @@ private:
     double phase = 0.0;
 };
 
-bool runWindow (LoadedPlugin& plugin, const juce::String& pngPath, Report& report)
+// The plug-in's editor in a top-level window of ours, as a DAW shows it.
+struct OpenWindow
 {
-    report.heading ("The plug-in's window on the X display");
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::unique_ptr<juce::DocumentWindow> window;
 
+    ~OpenWindow()
+    {
+        if (window != nullptr)
+        {
+            window->setVisible (false);
+            window->clearContentComponent();
+        }
+    }
+};
+
+std::unique_ptr<OpenWindow> openWindow (LoadedPlugin& plugin, Report& report)
+{
     if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
     {
         report.check (false, "an X display (set DISPLAY)");
-        return false;
+        return nullptr;
     }
 
-    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.instance->createEditorIfNeeded());
-    report.check (editor != nullptr, "the plug-in opens its window");
+    auto shown = std::make_unique<OpenWindow>();
+    shown->editor.reset (plugin.instance->createEditorIfNeeded());
+    report.check (shown->editor != nullptr, "the plug-in opens its window");
 
-    if (editor == nullptr)
+    if (shown->editor == nullptr)
+        return nullptr;
+
+    shown->window = std::make_unique<juce::DocumentWindow> ("Quillomat", juce::Colours::black, 0);
+    shown->window->setUsingNativeTitleBar (true);
+    shown->window->setContentNonOwned (shown->editor.get(), true);
+    shown->window->setTopLeftPosition (40, 40);
+    shown->window->setVisible (true);
+    return shown;
+}
+
+bool runWindow (LoadedPlugin& plugin, const juce::String& pngPath, Report& report)
+{
+    report.heading ("The plug-in's window on the X display");
+    const auto shown = openWindow (plugin, report);
+
+    if (shown == nullptr)
         return false;
 
-    juce::DocumentWindow window ("Quillomat", juce::Colours::black, 0);
-    window.setUsingNativeTitleBar (true);
-    window.setContentNonOwned (editor.get(), true);
-    window.setTopLeftPosition (40, 40);
-    window.setVisible (true);
-
+    auto& editor = shown->editor;
+    auto& window = *shown->window;
     TonePlayer player (plugin);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (2500);
 
@@ -552,9 +586,28 @@ bool runWindow (LoadedPlugin& plugin, const juce::String& pngPath, Report& repor
         report.check (out.openedOk() && juce::PNGImageFormat().writeImageToStream (screen, out), "saved " + file.getFullPathName());
     }
 
-    window.setVisible (false);
-    window.clearContentComponent();
-    editor.reset();
+    return report.passed();
+}
+
+// Plays a take and stops the transport, so that Playback Capture selects it and holds the
+// view; then keeps the window up while something outside drags from it.
+bool runDrag (LoadedPlugin& plugin, Report& report)
+{
+    report.heading ("A take to drag out of the window");
+    const auto shown = openWindow (plugin, report);
+
+    if (shown == nullptr)
+        return false;
+
+    TonePlayer player (plugin);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (2000);
+    player.stopTransport();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (700);
+
+    // The held view ends at the take's end, so the middle of the waveform lies on the take.
+    const auto onTake = shown->editor->getScreenBounds().getPosition() + juce::Point<int> (450, 150);
+    std::cout << "ready " << onTake.x << " " << onTake.y << std::endl;
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (30000);
     return report.passed();
 }
 
@@ -562,7 +615,8 @@ bool runWindow (LoadedPlugin& plugin, const juce::String& pngPath, Report& repor
 int usage()
 {
     std::cerr << "usage: quillomat-host {identity|layouts|passthrough|state|demo} PATH/Quillomat.vst3\n"
-                 "       quillomat-host window PATH/Quillomat.vst3 [PICTURE.png]" << std::endl;
+                 "       quillomat-host window PATH/Quillomat.vst3 [PICTURE.png]\n"
+                 "       quillomat-host drag PATH/Quillomat.vst3" << std::endl;
     return 2;
 }
 
@@ -618,6 +672,8 @@ int runCommand (const juce::String& command, const juce::String& bundlePath, con
     }
     else if (command == "window")
         withPlugin ([&] (LoadedPlugin& p) { return runWindow (p, pngPath, report); });
+    else if (command == "drag")
+        withPlugin ([&] (LoadedPlugin& p) { return runDrag (p, report); });
     else
         return usage();
 

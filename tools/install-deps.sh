@@ -9,6 +9,7 @@ packages=(
     libx11-dev fonts-dejavu-core # the window's screen check and the window's text
     xvfb openbox                 # a real X display with a window manager for the window test
     sox                          # an independent reader of the exported WAV files
+    xdotool libgtk-3-dev         # real pointer events, and a drop target not built on JUCE
     ardour                       # a real DAW's VST3 scanner, used by the tests
 )
 
