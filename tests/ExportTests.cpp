@@ -231,6 +231,26 @@ TEST_F (Export, AViewThatIsNotHeldExportsNothing)
     EXPECT_FALSE (editor->getLastExportFile().exists());
 }
 
+// The buffer length changed under a held view: the selection no longer fits the ring the
+// window gets, and nothing past the end of that copy is read.
+TEST_F (Export, ARingShortenedSinceTheLastLookExportsNothing)
+{
+    processor->bufferSeconds = 300.0;
+    prepare (4000.0); // 1,200,000 samples
+    open();
+    feedWhileTicking (1'200'000, takeSample);
+    editor->setFrozen (true);
+    inspect().select (1'000'000, 1'100'000);
+
+    processor->setBufferLengthSeconds (120.0); // 480,000 samples
+    ASSERT_EQ (ringSize(), 480'000);
+    editor->setFrozen (true);
+    ASSERT_EQ (processor->getRollingSnapshot().getNumSamples(), 480'000); // a copy is there to be misread
+
+    EXPECT_FALSE (editor->exportSelectionToWav());
+    EXPECT_FALSE (editor->getLastExportFile().exists());
+}
+
 TEST_F (Export, NoWritableTemporaryFolderExportsNothing)
 {
     recordTake (48000.0, 0, 10'000);
