@@ -33,12 +33,6 @@ constexpr float twoPi = 6.2831855f;
 constexpr double captureEndTrimSeconds = 0.02;
 // A take's selection starts at its first run of this many samples above the sound threshold.
 constexpr int leadInRun = 8;
-constexpr float captureSoundThreshold = 1.5e-4f;
-
-std::int64_t wrapped (std::int64_t index, int total) noexcept
-{
-    return geometry::normalizeToBuffer (index, total);
-}
 
 // Samples from a to b inclusive, going forward around a ring of total samples.
 std::int64_t inclusiveSpan (std::int64_t a, std::int64_t b, int total) noexcept
@@ -589,14 +583,13 @@ void QuillomatAudioProcessorEditor::updateSelectionPixelGeometry()
     selectionPixelX = selectionPixelWidth = selectionWrapPixelX = selectionWrapPixelWidth = 0;
 
     const int width = getWaveformBounds().getWidth();
-    const int total = mirrorTotalSamples;
 
-    if (! hasSelection || width <= 0 || total <= 0 || visibleSamples <= 0)
+    if (! hasSelection || width <= 0 || mirrorTotalSamples <= 0 || visibleSamples <= 0)
         return;
 
     const auto viewStart = normalizeToBuffer (viewStartIndex);
-    const auto fromStart = wrapped (normalizeToBuffer (selectionStartSample) - viewStart, total);
-    const auto fromEnd = wrapped (normalizeToBuffer (selectionEndSample) - viewStart, total);
+    const auto fromStart = normalizeToBuffer (normalizeToBuffer (selectionStartSample) - viewStart);
+    const auto fromEnd = normalizeToBuffer (normalizeToBuffer (selectionEndSample) - viewStart);
 
     auto pixelAt = [width, this] (std::int64_t offset)
     {
@@ -637,15 +630,15 @@ bool QuillomatAudioProcessorEditor::handlePlaybackCaptureOnStop()
     if (ringLength <= 0)
         return false;
 
-    const auto first = wrapped (start, ringLength);
-    auto last = wrapped ((std::int64_t) end - 1, ringLength);
+    const auto first = geometry::normalizeToBuffer (start, ringLength);
+    auto last = geometry::normalizeToBuffer ((std::int64_t) end - 1, ringLength);
 
     // Leave out the moment of the stop itself.
     const double rate = processor.getSampleRate();
     const int endTrim = rate > 0.0 ? roundHalfAway (captureEndTrimSeconds * rate) : 0;
 
     if (endTrim > 0 && inclusiveSpan (first, last, ringLength) > endTrim + 32)
-        last = wrapped (last - endTrim, ringLength);
+        last = geometry::normalizeToBuffer (last - endTrim, ringLength);
 
     hasSelection = true;
     selectionStartSample = first;
@@ -662,17 +655,17 @@ bool QuillomatAudioProcessorEditor::handlePlaybackCaptureOnStop()
 
         for (std::int64_t k = 0; k < length; ++k)
         {
-            const auto index = (int) wrapped (first + k, ringLength);
+            const auto index = (int) geometry::normalizeToBuffer (first + k, ringLength);
             bool loud = false;
 
             for (int c = 0; c < channels && ! loud; ++c)
-                loud = std::abs (mirrorBuffer.getSample (c, index)) > captureSoundThreshold;
+                loud = std::abs (mirrorBuffer.getSample (c, index)) > quillomat::captureSoundThreshold;
 
             run = loud ? run + 1 : 0;
 
             if (run == leadInRun)
             {
-                candidate = wrapped ((std::int64_t) index - (leadInRun - 1), ringLength);
+                candidate = geometry::normalizeToBuffer ((std::int64_t) index - (leadInRun - 1), ringLength);
                 break;
             }
         }
@@ -690,8 +683,7 @@ bool QuillomatAudioProcessorEditor::handlePlaybackCaptureOnStop()
     setFrozen (true);
 
     // Hold the view with the take's end at the right edge.
-    const int anchorLength = mirrorTotalSamples > 0 ? mirrorTotalSamples : processor.getTotalBufferSamples();
-    frozenWritePosition = anchorLength > 0 ? (int) wrapped (selectionEndSample + 1, anchorLength) : (int) (selectionEndSample + 1);
+    frozenWritePosition = (int) geometry::normalizeToBuffer (selectionEndSample + 1, ringLength);
 
     if (visibleSamples <= 0 && zoomFactor > 0.0f)
     {
