@@ -536,11 +536,15 @@ std::unique_ptr<OpenWindow> openWindow (LoadedPlugin& plugin, Report& report)
     if (shown->editor == nullptr)
         return nullptr;
 
+    // The window is mapped and placed by the window manager before the plug-in's view goes
+    // in: the manager's first placement, arriving late, would otherwise resize the view to
+    // whatever the bare window measured at that moment.
     shown->window = std::make_unique<juce::DocumentWindow> ("Quillomat", juce::Colours::black, 0);
     shown->window->setUsingNativeTitleBar (true);
-    shown->window->setContentNonOwned (shown->editor.get(), true);
-    shown->window->setTopLeftPosition (40, 40);
+    shown->window->setBounds (40, 40, shown->editor->getWidth(), shown->editor->getHeight());
     shown->window->setVisible (true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
+    shown->window->setContentNonOwned (shown->editor.get(), true);
     return shown;
 }
 
