@@ -1414,30 +1414,46 @@ void QuillomatAudioProcessorEditor::paintEnvelope (juce::Graphics& g) const
     const auto colour = waveformColour;
 
     const float glow = juce::jlimit (0.0f, 1.0f, 0.6f * level + fresh * (1.0f + 0.4f * (0.2f + 0.1f * std::sin (0.8f * pulsePhase))));
-    float glowOffset = 0.0f;
-
-    for (size_t k = 0; k < std::size (glowStrokes); ++k)
-    {
-        const float alpha = glowStrokes[k].first * glow;
-
-        if (alpha <= 0.001f)
-            continue;
-
-        g.setColour (colour.withAlpha (alpha));
-        g.fillPath (envelopeShape.glow[k], juce::AffineTransform::translation (0.0f, glowOffset));
-        glowOffset += glowStrokeStep;
-    }
-
-    g.setColour (colour.withAlpha (0.16f + 0.12f * fresh));
-    g.fillPath (envelope);
 
     // Thinner outlines for long windows, thicker with a loud input.
     const float baseWidth = juce::jlimit (1.2f, 1.9f, 1.9f - 0.7f * (float) (visibleSamples - 2000) / 198000.0f);
     const float outlineWidth = juce::jlimit (1.2f, 3.0f, 1.2f * level + baseWidth);
+    const float scale = std::max (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    juce::Path outline;
+    juce::PathStrokeType (outlineWidth, envelopeJoint, envelopeCap)
+        .createStrokedPath (outline, envelope, juce::AffineTransform::translation (0.0f, -0.1f), scale);
 
-    g.setColour (colour.withAlpha (1.0f - 0.2f * staleness));
-    g.strokePath (envelope, juce::PathStrokeType (outlineWidth, envelopeJoint, envelopeCap),
-                  juce::AffineTransform::translation (0.0f, -0.1f));
+    // The renderer's scratch memory for a filled path grows with the rows it covers. Filled in
+    // bands of 256 pixel rows, it stays small enough for the allocator to reuse from frame to
+    // frame rather than map afresh, which cost about a third of a large frame. Bands must meet
+    // on whole pixel rows, so a fractional display scale draws in one band.
+    const auto area = outline.getBounds().getUnion (envelopeShape.glow[2].getBounds()).getSmallestIntegerContainer().expanded (0, 1);
+    const bool wholeScale = scale == std::floor (scale);
+    const int bandHeight = wholeScale ? std::max (32, 256 / (int) scale) : area.getHeight();
+
+    for (int y = area.getY(); y < area.getBottom(); y += bandHeight)
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (area.getX(), y, area.getWidth(), bandHeight);
+        float glowOffset = 0.0f;
+
+        for (size_t k = 0; k < std::size (glowStrokes); ++k)
+        {
+            const float alpha = glowStrokes[k].first * glow;
+
+            if (alpha <= 0.001f)
+                continue;
+
+            g.setColour (colour.withAlpha (alpha));
+            g.fillPath (envelopeShape.glow[k], juce::AffineTransform::translation (0.0f, glowOffset));
+            glowOffset += glowStrokeStep;
+        }
+
+        g.setColour (colour.withAlpha (0.16f + 0.12f * fresh));
+        g.fillPath (envelope);
+        g.setColour (colour.withAlpha (1.0f - 0.2f * staleness));
+        g.fillPath (outline);
+    }
 }
 
 void QuillomatAudioProcessorEditor::paintChannelModeBand (juce::Graphics& g) const
