@@ -6,6 +6,9 @@
 // 48 kHz and 10 minutes at 192 kHz, at zoom 1 and 64. The baseline, measured in the same
 // run, is one plain fill of a frame of the same size. A 60 Hz frame lasts 16.7 ms.
 //
+// Also how a window opened again on a full ring fills in the ring's history: in how many
+// ticks, and how long the longest of them takes.
+//
 // Last, the envelope rebuild of the largest ring alone, with the block summary and by
 // reading every sample, to show what the summary saves.
 
@@ -23,6 +26,7 @@ struct EditorInspector
 {
     QuillomatAudioProcessorEditor& e;
     void invalidate() { e.cachedWaveform.valid = false; }
+    int historyToFill() const { return e.historyToFill; }
 };
 
 namespace
@@ -75,7 +79,6 @@ void benchmarkRing (const Ring& ring, double baselineMs)
 
     std::unique_ptr<QuillomatAudioProcessorEditor> editor (
         dynamic_cast<QuillomatAudioProcessorEditor*> (processor.createEditor()));
-    EditorInspector inspect { *editor };
 
     // Fill the ring, the window copying the newest audio after every block as its timer would.
     auto block = noiseBlock (4096);
@@ -87,6 +90,24 @@ void benchmarkRing (const Ring& ring, double baselineMs)
         editor->timerCallback();
     }
 
+    // A window opened again on the full ring fills in its history a stretch per tick.
+    editor.reset();
+    editor.reset (dynamic_cast<QuillomatAudioProcessorEditor*> (processor.createEditor()));
+    EditorInspector reopened { *editor };
+    std::vector<double> ticks;
+
+    while (reopened.historyToFill() > 0 && ticks.size() < 10000)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        editor->timerCallback();
+        ticks.push_back (std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count());
+    }
+
+    std::sort (ticks.begin(), ticks.end());
+    std::printf ("%-16s reopened window: history in after %d ticks of %.2f ms (median), the longest %.2f ms\n", ring.name,
+                 (int) ticks.size(), ticks.empty() ? 0.0 : ticks[ticks.size() / 2], ticks.empty() ? 0.0 : ticks.back());
+
+    EditorInspector inspect { *editor };
     juce::Image frame (juce::Image::ARGB, width, height, true);
 
     for (float zoom : { 1.0f, 64.0f })

@@ -27,6 +27,7 @@ constexpr int edgePulseLength = 12;
 constexpr int dragThreshold = 4; // pixels a press must move to start a selection
 constexpr int reaperHintTicks = 600;
 constexpr juce::uint32 resizeSettleMs = 200;
+constexpr int historyStretch = 1 << 19; // samples of earlier history copied per tick
 constexpr float twoPi = 6.2831855f;
 
 // Seconds of the end of a take left out of its selection (the stop click's reaction time).
@@ -65,6 +66,7 @@ QuillomatAudioProcessorEditor::QuillomatAudioProcessorEditor (QuillomatAudioProc
 
     // The first paint already has data.
     pollSnapshot();
+    fillInHistory();
 
     setResizable (true, true);
     setResizeLimits (minWidth, minHeight, maxWidth, maxHeight);
@@ -421,6 +423,7 @@ void QuillomatAudioProcessorEditor::timerCallback()
         updateLiveView();
     }
 
+    fillInHistory();
     tickReaperHint();
     tickAnimations();
     tickCaptureEvents();
@@ -431,6 +434,7 @@ void QuillomatAudioProcessorEditor::timerCallback()
 void QuillomatAudioProcessorEditor::pollSnapshot()
 {
     int total = 0, valid = 0, channels = 0, position = 0;
+    const int previousValid = mirrorValidSamples;
     const int previousLength = mirrorBuffer.getNumSamples();
     const int previousChannels = mirrorBuffer.getNumChannels();
 
@@ -442,15 +446,48 @@ void QuillomatAudioProcessorEditor::pollSnapshot()
     mirrorNumChannels = channels;
     mirrorWritePosition = position;
 
-    // A poll that reshapes the mirror leaves it silent apart from the newest stretch.
+    const int copied = std::min (total, QuillomatAudioProcessor::snapshotRefreshSamples);
+
+    // A poll that reshapes the mirror leaves it silent apart from the newest stretch; what the
+    // ring recorded before that is filled in by fillInHistory.
     if (mirrorBuffer.getNumSamples() != previousLength || mirrorBuffer.getNumChannels() != previousChannels
         || mirrorSummary.getTotalSamples() != total)
+    {
         mirrorSummary.resetToSilence (total);
+        historyToFill = std::max (0, std::min (valid, total) - copied);
+        historyEnd = (int) normalizeToBuffer ((std::int64_t) position - copied);
+    }
+    else if (valid < previousValid)
+    {
+        historyToFill = 0; // the ring was emptied: there is no history left to fill in
+    }
 
-    const int copied = std::min (total, QuillomatAudioProcessor::snapshotRefreshSamples);
     const quillomat::StereoSource source { mirrorBuffer.getReadPointer (0),
                                            mirrorBuffer.getReadPointer (channels >= 2 ? 1 : 0) };
     mirrorSummary.update (source, position - copied, copied);
+}
+
+// A window opened on a ring that already holds audio copies that history in a stretch per
+// tick, newest first, so the picture is whole within moments and no tick stalls on a long ring.
+void QuillomatAudioProcessorEditor::fillInHistory()
+{
+    if (historyToFill <= 0 || mirrorTotalSamples <= 0 || mirrorNumChannels <= 0)
+        return;
+
+    if (historyEnd <= 0)
+        historyEnd = mirrorTotalSamples; // go on below the ring's end
+
+    const int count = std::min ({ historyToFill, historyEnd, historyStretch });
+    const int start = historyEnd - count;
+
+    if (! processor.tryCopyRingForUI (mirrorBuffer, start, count))
+        return; // the ring is busy or was reshaped; the next tick tries again
+
+    mirrorSummary.update ({ mirrorBuffer.getReadPointer (0), mirrorBuffer.getReadPointer (mirrorNumChannels >= 2 ? 1 : 0) },
+                          start, count);
+    historyEnd = start;
+    historyToFill -= count;
+    invalidateWaveformCache();
 }
 
 void QuillomatAudioProcessorEditor::invalidateCacheIfAudioMoved()

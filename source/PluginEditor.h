@@ -18,9 +18,9 @@ class QuillomatAudioProcessor;
 
 // The plug-in window: the scrolling waveform of the ring with its toolbar, the preferences
 // panel and the REAPER tip. It lives on the message thread only. A 60 Hz timer copies the
-// newest audio into the window's own mirror of the ring, moves the live view, runs the
-// animations and reacts to Playback Capture's takes; paint draws from the mirror and never
-// touches the processor's ring.
+// newest audio into the window's own mirror of the ring (and, a stretch per tick, what the
+// ring held before the window opened), moves the live view, runs the animations and reacts
+// to Playback Capture's takes; paint draws from the mirror and never touches the ring.
 class QuillomatAudioProcessorEditor : public juce::AudioProcessorEditor,
                                       public juce::DragAndDropContainer,
                                       public juce::Timer
@@ -98,6 +98,7 @@ private:
     void buildPreferencesControls();
     void buildRefreshButton();
     void pollSnapshot();
+    void fillInHistory();
     void invalidateCacheIfAudioMoved();
     void updateLiveView();
     void tickReaperHint();
@@ -144,6 +145,8 @@ private:
     int mirrorNumChannels = 0;
     int mirrorWritePosition = 0;
     quillomat::WaveformSummary mirrorSummary;
+    int historyToFill = 0; // samples recorded before the mirror was shaped, not copied yet
+    int historyEnd = 0;    // the ring index just above the next stretch of them
 
     juce::TextButton freezeButton;
     juce::Slider zoomSlider;

@@ -542,6 +542,28 @@ bool QuillomatAudioProcessor::tryGetRollingSnapshotForUI (juce::AudioBuffer<floa
     return true;
 }
 
+bool QuillomatAudioProcessor::tryCopyRingForUI (juce::AudioBuffer<float>& mirror, int start, int count)
+{
+    if (bufferBusy.load())
+        return false;
+
+    std::unique_lock<std::mutex> lock (bufferMutex, std::try_to_lock);
+
+    if (! lock.owns_lock())
+        return false;
+
+    const int ringSize = totalBufferSamples.load();
+
+    if (ringSize <= 0 || mirror.getNumSamples() != ringSize || mirror.getNumChannels() != rollingBuffer.getNumChannels()
+        || start < 0 || count <= 0 || count > ringSize - start)
+        return false;
+
+    for (int c = 0; c < mirror.getNumChannels(); ++c)
+        readRing (rollingBuffer.getReadPointer (c), mirror.getWritePointer (c), start, count);
+
+    return true;
+}
+
 juce::AudioBuffer<float> QuillomatAudioProcessor::getRollingSnapshot()
 {
     if (! frozen.load() && ! playbackCaptureFreeze.load())

@@ -75,6 +75,12 @@ public:
     bool tryGetRollingSnapshotForUI (juce::AudioBuffer<float>& mirror, int& totalSamples, int& validSamplesOut,
                                      int& numChannels, int& writePositionOut);
 
+    // Copies ring samples [start, start + count) into a mirror already shaped like the ring,
+    // at the same indices: how a window opened on a ring that already holds audio fills in
+    // that history. False, copying nothing, while a resize or clear runs, when there is no
+    // ring, when the mirror's shape differs or when the stretch is not inside the ring.
+    bool tryCopyRingForUI (juce::AudioBuffer<float>& mirror, int start, int count);
+
     // A complete copy of the ring in ring order; empty unless the view is frozen (by the
     // user or by a completed take), or while a resize or clear holds the ring.
     juce::AudioBuffer<float> getRollingSnapshot();

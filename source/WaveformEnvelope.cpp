@@ -127,16 +127,33 @@ void WaveformSummary::update (StereoSource source, int start, int count)
     }
 }
 
+// All three channel modes in one pass over the block, each sample worked out as
+// statsOfSamples works it out, so the figures are the same.
 void WaveformSummary::summariseBlock (StereoSource source, int block)
 {
     const int first = block * blockSize;
-    const int count = std::min (blockSize, totalSamples - first);
+    const int end = first + std::min (blockSize, totalSamples - first);
+    const float* l = source.left;
+    const float* r = source.right != nullptr ? source.right : source.left;
+
+    float peak[numChannelModes] {};
+    double sum[numChannelModes] {};
+
+    for (int i = first; i < end; ++i)
+    {
+        const float x[numChannelModes] = { l[i], (l[i] + r[i]) * halfPower, (l[i] - r[i]) * halfPower };
+
+        for (int mode = 0; mode < numChannelModes; ++mode)
+        {
+            peak[mode] = std::max (peak[mode], std::abs (x[mode]));
+            sum[mode] += (double) (x[mode] * x[mode]);
+        }
+    }
 
     for (int mode = 0; mode < numChannelModes; ++mode)
     {
-        const auto stats = statsOfSamples (source, mode, first, count);
-        peaks[mode][(size_t) block] = stats.peak;
-        squares[mode][(size_t) block] = stats.sumOfSquares;
+        peaks[mode][(size_t) block] = std::isnan (sum[mode]) ? (float) sum[mode] : peak[mode];
+        squares[mode][(size_t) block] = sum[mode];
     }
 }
 

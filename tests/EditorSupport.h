@@ -20,6 +20,7 @@ struct EditorInspector
     int& frozenViewStart() { return e.frozenViewStart; }
     int& frozenWritePosition() { return e.frozenWritePosition; }
     int mirrorTotalSamples() const { return e.mirrorTotalSamples; }
+    const juce::AudioBuffer<float>& mirror() const { return e.mirrorBuffer; }
     int mirrorValidSamples() const { return e.mirrorValidSamples; }
     int mirrorWritePosition() const { return e.mirrorWritePosition; }
     bool cacheValid() const { return e.cachedWaveform.valid; }

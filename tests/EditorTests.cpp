@@ -253,6 +253,38 @@ TEST_F (Editor, ChangingTheChannelModeRedrawsAHeldView)
     EXPECT_LT (in.cache().topEdge[400], 0.5f);
 }
 
+// The window copies only the newest audio on each tick; a window opened on a recording
+// fills in what was recorded before it, newest first, within a few ticks.
+TEST_F (Editor, AWindowOpenedOnARecordingShowsItsHistory)
+{
+    const std::pair<const char*, int> cases[] = {
+        { "a ring still filling", 300'000 },
+        { "a full ring, wrapped", twoMinutesAt48k + 100'000 },
+    };
+
+    for (const auto& [name, recorded] : cases)
+    {
+        editor.reset();
+        ProcessorTest::SetUp();
+        streamIndex = 0;
+        prepare (48000.0);
+        feed (recorded, ramp(), 8192);
+
+        open();
+        tick (12); // half a million samples a tick
+        auto in = inspect();
+        const auto& mirror = in.mirror();
+        const int shown = std::min (recorded, twoMinutesAt48k);
+
+        for (int i = 0; i < shown; i += 997)
+            ASSERT_EQ (mirror.getSample (1, i), ring (1, i)) << name << " index " << i;
+
+        // The oldest audio, at the left edge at zoom 1, is drawn.
+        paintWindow (*editor);
+        EXPECT_LT (in.cache().topEdge[5], 0.4f) << name;
+    }
+}
+
 // The live view: the zoom window of the ring, limited to what is recorded, ending at the
 // newest sample.
 TEST_F (Editor, TheLiveViewFollowsZoomAndTheRecordedAudio)

@@ -88,6 +88,30 @@ TEST_F (Snapshot, ALengthChangeReshapesTheMirrorToSilence)
     EXPECT_EQ (mirror.buffer.findMinMax (0, 0, 6000), juce::Range<float> (0.0f, 0.0f));
 }
 
+TEST_F (Snapshot, AStretchOfHistoryIsCopiedIntoAMirrorOfTheRingsShape)
+{
+    prepare (100.0); // 12,000 samples
+    feed (20'000, ramp());
+
+    Mirror mirror;
+    ASSERT_TRUE (mirror.refresh (*processor));
+    for (int c = 0; c < 2; ++c)
+        juce::FloatVectorOperations::fill (mirror.buffer.getWritePointer (c), -7.0f, 12'000);
+
+    ASSERT_TRUE (processor->tryCopyRingForUI (mirror.buffer, 1000, 500));
+    for (int i : { 999, 1000, 1499, 1500 })
+        for (int c = 0; c < 2; ++c)
+            EXPECT_EQ (mirror.buffer.getSample (c, i), (i >= 1000 && i < 1500) ? ring (c, i) : -7.0f) << i;
+
+    // A stretch outside the ring, or a mirror of another shape, gets nothing.
+    EXPECT_FALSE (processor->tryCopyRingForUI (mirror.buffer, 11'900, 200));
+    EXPECT_FALSE (processor->tryCopyRingForUI (mirror.buffer, -1, 10));
+    EXPECT_FALSE (processor->tryCopyRingForUI (mirror.buffer, 0, 0));
+    juce::AudioBuffer<float> other (2, 6000);
+    EXPECT_FALSE (processor->tryCopyRingForUI (other, 0, 100));
+    EXPECT_EQ (mirror.buffer.getSample (0, 11'950), -7.0f);
+}
+
 TEST_F (Snapshot, ARefreshDuringAResizeOrWithoutARingChangesNothing)
 {
     prepare (10.0);
