@@ -8,6 +8,7 @@
 
 #include "TestSupport.h"
 
+#include <algorithm>
 #include <chrono>
 #include <random>
 #include <thread>
@@ -91,8 +92,11 @@ TEST_F (Stress, AudioKeepsRunningWhileTheWindowAndHostChangeEverything)
             }
             default:
             {
+                // The window's refresh, and the stretch of history it fills in after it.
                 int total = 0, valid = 0, channels = 0, position = 0;
                 processor->tryGetRollingSnapshotForUI (mirror, total, valid, channels, position);
+                const int start = total > 0 ? (int) (rng() % (unsigned) total) : 0;
+                processor->tryCopyRingForUI (mirror, start, std::min (total - start, 50'000));
                 break;
             }
         }
