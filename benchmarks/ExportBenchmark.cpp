@@ -11,8 +11,11 @@
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -23,11 +26,11 @@ struct EditorInspector
 {
     QuillomatAudioProcessorEditor& e;
 
-    // The whole ring, oldest sample first, as a selection.
-    void selectWholeRing()
+    // The newest count samples of the ring as a selection; the whole ring when count is its size.
+    void selectNewest (int count)
     {
         e.hasSelection = true;
-        e.selectionStartSample = e.mirrorWritePosition;
+        e.selectionStartSample = e.normalizeToBuffer ((std::int64_t) e.mirrorWritePosition - count);
         e.selectionEndSample = e.normalizeToBuffer ((std::int64_t) e.mirrorWritePosition - 1);
         e.selectionWraps = e.selectionEndSample < e.selectionStartSample;
     }
@@ -35,7 +38,7 @@ struct EditorInspector
 
 namespace
 {
-constexpr int repetitions = 3;
+constexpr int repetitions = 5;
 
 // Resident memory now and at its peak since the last reset, in MiB.
 double statusMiB (const char* key)
@@ -55,19 +58,17 @@ void resetPeakMemory()
     std::ofstream ("/proc/self/clear_refs") << "5";
 }
 
-double medianSeconds (const std::function<void()>& body)
+double secondsFor (const std::function<void()>& body)
 {
-    std::vector<double> times;
+    const auto start = std::chrono::steady_clock::now();
+    body();
+    return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+}
 
-    for (int i = 0; i < repetitions; ++i)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        body();
-        times.push_back (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
-    }
-
+double median (std::vector<double> times)
+{
     std::sort (times.begin(), times.end());
-    return times[(size_t) repetitions / 2];
+    return times[times.size() / 2];
 }
 
 void benchmarkExport (double rate, const juce::File& folder)
@@ -95,40 +96,67 @@ void benchmarkExport (double rate, const juce::File& folder)
     }
 
     editor->setFrozen (true);
-    EditorInspector { *editor }.selectWholeRing();
+    EditorInspector inspect { *editor };
+    inspect.selectNewest (processor.getTotalBufferSamples());
 
     const auto frames = (juce::int64) processor.getTotalBufferSamples();
     const auto bytes = (size_t) frames * 2 * sizeof (float);
 
-    // Baseline: the same bytes, already in memory, written to a file in the same folder.
-    juce::HeapBlock<char> payload (bytes, true);
-    const double baseline = medianSeconds ([&]
+    // Baseline: the same bytes, already in memory, written to a file in the same folder. The
+    // two are timed in turns, each after the system has written out what the last one left in
+    // its cache, so neither meets the other's backlog.
+    juce::HeapBlock<char> payload (bytes);
+    std::memset (payload, 1, bytes);
+    std::vector<double> baselineTimes, exportTimes;
+    bool ok = true;
+
+    for (int run = 0; run < repetitions; ++run)
     {
-        const auto file = folder.getChildFile ("baseline.raw");
+        sync();
+        baselineTimes.push_back (secondsFor ([&]
         {
-            juce::FileOutputStream out (file);
+            juce::FileOutputStream out (folder.getChildFile ("baseline.raw"));
             out.write (payload, bytes);
-        }
-        file.deleteFile();
-    });
+        }));
+        folder.getChildFile ("baseline.raw").deleteFile();
+
+        sync();
+        exportTimes.push_back (secondsFor ([&] { ok = editor->exportSelectionToWav() && ok; }));
+        editor->getLastExportFile().deleteFile();
+    }
+
     payload.free();
+    const double baseline = median (baselineTimes), exportTime = median (exportTimes);
+
+    // The memory an export needs on top of what the plug-in holds, measured on its own.
+    auto peakMemoryOfExport = [&]
+    {
+        const double held = statusMiB ("VmRSS:");
+        resetPeakMemory();
+        ok = editor->exportSelectionToWav() && ok;
+        const double peak = statusMiB ("VmHWM:") - held;
+        editor->getLastExportFile().deleteFile();
+        return peak;
+    };
 
     const double before = statusMiB ("VmRSS:");
-    resetPeakMemory();
-    bool ok = true;
-    const double exportTime = medianSeconds ([&]
-    {
-        ok = editor->exportSelectionToWav() && ok;
-        editor->getLastExportFile().deleteFile();
-    });
-    const double peakExtra = statusMiB ("VmHWM:") - before;
+    const double peakExtra = peakMemoryOfExport();
 
     std::printf ("10 min at %3.0f kHz: %lld frames, %.0f MiB of WAV\n", rate / 1000.0, (long long) frames, (double) bytes / 1048576.0);
-    std::printf ("  export %.3f s, baseline write %.3f s: ratio %.2f%s\n", exportTime, baseline, exportTime / baseline,
-                 ok ? "" : "  (an export FAILED)");
-    std::printf ("  memory held before the export %.0f MiB (ring and mirror); peak on top during the export %.0f MiB\n",
+    std::printf ("  export %.3f s, baseline write %.3f s: ratio %.2f (medians of %d turns)%s\n", exportTime, baseline,
+                 exportTime / baseline, repetitions, ok ? "" : "  (an export FAILED)");
+    std::printf ("  memory held before the export %.0f MiB (ring and mirror); peak on top during the export %.1f MiB\n",
                  before, peakExtra);
+
+    // A take of ten seconds from the same ring.
+    inspect.selectNewest ((int) (10.0 * rate));
+    sync();
+    const double takeTime = secondsFor ([&] { ok = editor->exportSelectionToWav() && ok; });
+    editor->getLastExportFile().deleteFile();
+    std::printf ("  a 10-second take from it: export %.3f s, peak memory on top %.1f MiB%s\n", takeTime,
+                 peakMemoryOfExport(), ok ? "" : "  (an export FAILED)");
 }
+
 } // namespace
 
 int main (int argc, char** argv)

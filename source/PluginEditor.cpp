@@ -767,9 +767,10 @@ bool QuillomatAudioProcessorEditor::dragOutSelection()
 
 bool QuillomatAudioProcessorEditor::exportSelectionToWav()
 {
-    const int size = mirrorTotalSamples, valid = mirrorValidSamples;
+    const int valid = mirrorValidSamples;
+    const int ringChannels = std::min (2, mirrorNumChannels);
 
-    if (size <= 0 || valid <= 0 || ! hasSelection)
+    if (mirrorTotalSamples <= 0 || valid <= 0 || ringChannels <= 0 || ! hasSelection)
         return false;
 
     auto toRecorded = [&] (std::int64_t index) { return (int) juce::jlimit ((std::int64_t) 0, (std::int64_t) valid - 1, normalizeToBuffer (index)); };
@@ -780,75 +781,75 @@ bool QuillomatAudioProcessorEditor::exportSelectionToWav()
     if (length <= 0)
         return false;
 
-    auto snapshot = processor.getRollingSnapshot();
+    // The span in ring order: the older part, up to the ring's end, first. It is read from the
+    // ring a chunk at a time as it is written, so a long take is never held in memory whole;
+    // a ring resized or cleared meanwhile, or too short for the span, ends the export.
+    const int firstPart = selectionWraps ? valid - start : length;
+    const auto generation = processor.getRingGeneration();
+    const int mode = channelMode;
 
-    // The ring may have been resized since the last poll: never read past the copy we got.
-    if (snapshot.getNumSamples() <= 0 || snapshot.getNumChannels() <= 0
-        || (selectionWraps ? valid : start + length) > snapshot.getNumSamples())
-        return false;
-
-    // The span in the snapshot: the older part, up to the ring's end, first.
-    const std::pair<int, int> parts[] = { { start, selectionWraps ? valid - start : length },
-                                          { 0, selectionWraps ? endExclusive : 0 } };
-    const int numParts = selectionWraps ? 2 : 1;
-    int channels = std::min (2, snapshot.getNumChannels());
-
-    // The channel mode is worked into the snapshot, our own copy, so the span is never copied again.
-    for (int p = 0; p < numParts; ++p)
+    auto readSpan = [&, this] (juce::AudioBuffer<float>& chunk, int offset, int count)
     {
-        const auto [from, count] = parts[p];
-        float* l = snapshot.getWritePointer (0, from);
-        float* r = snapshot.getWritePointer (channels - 1, from);
-
-        for (int i = 0; i < count && channels == 2; ++i)
+        for (int done = 0; done < count;)
         {
-            if (channelMode == quillomat::channelModeMid)
-                l[i] = (l[i] + r[i]) * 0.5f;
-            else if (channelMode == quillomat::channelModeSide)
-                l[i] = r[i] = (l[i] - r[i]) * 0.5f;
+            const int at = offset + done;
+            const int ringIndex = at < firstPart ? start + at : at - firstPart;
+            const int n = at < firstPart ? std::min (count - done, firstPart - at) : count - done;
+
+            if (! processor.copyRingForExport (ringIndex, n, generation, chunk, done))
+                return false;
+
+            done += n;
         }
 
-        if (channels == 1 && channelMode == quillomat::channelModeSide)
+        applyExportMode (chunk, count, ringChannels, mode);
+        return true;
+    };
+
+    const int outputChannels = (mode == quillomat::channelModeMid) ? 1 : ringChannels;
+    return writeWavFile (QuillomatAudioProcessor::ringChannels, outputChannels, length, readSpan);
+}
+
+// "M" writes the mean of the channels into the first, which is written alone; "S" writes half
+// their difference into both (silence for a recording of one channel); "L+R" leaves them be.
+void QuillomatAudioProcessorEditor::applyExportMode (juce::AudioBuffer<float>& chunk, int count, int channels, int mode)
+{
+    float* l = chunk.getWritePointer (0);
+    float* r = chunk.getWritePointer (channels - 1);
+
+    if (channels == 1)
+    {
+        if (mode == quillomat::channelModeSide)
             juce::FloatVectorOperations::clear (l, count);
+
+        return;
     }
 
-    if (channelMode == quillomat::channelModeMid)
-        channels = 1;
-
-    const juce::AudioBuffer<float> first (snapshot.getArrayOfWritePointers(), channels, parts[0].first, parts[0].second);
-    const juce::AudioBuffer<float> second (snapshot.getArrayOfWritePointers(), channels, parts[1].first, parts[1].second);
-    return writeWavFile ({ &first, numParts == 2 ? &second : nullptr });
+    for (int i = 0; i < count; ++i)
+    {
+        if (mode == quillomat::channelModeMid)
+            l[i] = (l[i] + r[i]) * 0.5f;
+        else if (mode == quillomat::channelModeSide)
+            l[i] = r[i] = (l[i] - r[i]) * 0.5f;
+    }
 }
 
 bool QuillomatAudioProcessorEditor::writeSelectionToWav (const juce::AudioBuffer<float>& audio)
 {
-    return writeWavFile ({ &audio, nullptr });
+    const int channels = audio.getNumChannels();
+
+    return writeWavFile (channels, channels, audio.getNumSamples(), [&audio, channels] (juce::AudioBuffer<float>& chunk, int offset, int count)
+    {
+        for (int c = 0; c < channels; ++c)
+            chunk.copyFrom (c, 0, audio, c, offset, count);
+
+        return true;
+    });
 }
 
-namespace
+bool QuillomatAudioProcessorEditor::writeWavFile (int sourceChannels, int outputChannels, int frames, const ChunkSource& readChunk)
 {
-// The WAV writer interleaves each call's samples in a buffer of their whole size: in
-// chunks, a ten-minute take needs no second copy of itself.
-bool writeInChunks (juce::AudioFormatWriter& writer, const juce::AudioBuffer<float>& audio)
-{
-    constexpr int chunk = 65536;
-
-    for (int done = 0; done < audio.getNumSamples(); done += chunk)
-        if (! writer.writeFromAudioSampleBuffer (audio, done, std::min (chunk, audio.getNumSamples() - done)))
-            return false;
-
-    return true;
-}
-} // namespace
-
-bool QuillomatAudioProcessorEditor::writeWavFile (std::array<const juce::AudioBuffer<float>*, 2> parts)
-{
-    const auto* head = parts[0];
-    const auto* tail = parts[1] != nullptr && parts[1]->getNumSamples() > 0 ? parts[1] : nullptr;
-    const int channels = head->getNumChannels();
-    const int frames = head->getNumSamples() + (tail != nullptr ? tail->getNumSamples() : 0);
-
-    if (frames <= 0 || channels <= 0 || (tail != nullptr && tail->getNumChannels() != channels))
+    if (frames <= 0 || outputChannels <= 0 || sourceChannels < outputChannels)
         return false;
 
     const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory)
@@ -863,10 +864,22 @@ bool QuillomatAudioProcessorEditor::writeWavFile (std::array<const juce::AudioBu
         std::unique_ptr<juce::OutputStream> output (std::move (stream));
 
         if (std::unique_ptr<juce::AudioFormatWriter> writer { juce::WavAudioFormat().createWriterFor (
-                output.get(), rate, (unsigned int) channels, 32, {}, 0) })
+                output.get(), rate, (unsigned int) outputChannels, 32, {}, 0) })
         {
             output.release(); // the writer owns the stream now
-            written = writeInChunks (*writer, *head) && (tail == nullptr || writeInChunks (*writer, *tail));
+
+            // The writer interleaves each call's samples in a buffer of their size: chunks keep
+            // that, and the audio read for them, small.
+            constexpr int chunkFrames = 65536;
+            juce::AudioBuffer<float> chunk (sourceChannels, std::min (frames, chunkFrames));
+            written = true;
+
+            for (int done = 0; done < frames && written; done += chunkFrames)
+            {
+                const int count = std::min (chunkFrames, frames - done);
+                written = readChunk (chunk, done, count)
+                          && writer->writeFromAudioSampleBuffer (juce::AudioBuffer<float> (chunk.getArrayOfWritePointers(), outputChannels, 0, count), 0, count);
+            }
         }
     }
 
@@ -876,8 +889,8 @@ bool QuillomatAudioProcessorEditor::writeWavFile (std::array<const juce::AudioBu
     {
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
-        const auto expectedBytes = (juce::int64) frames * channels * (juce::int64) sizeof (float);
-        written = reader != nullptr && reader->lengthInSamples == frames && (int) reader->numChannels == channels
+        const auto expectedBytes = (juce::int64) frames * outputChannels * (juce::int64) sizeof (float);
+        written = reader != nullptr && reader->lengthInSamples == frames && (int) reader->numChannels == outputChannels
                   && file.getSize() >= expectedBytes;
     }
 

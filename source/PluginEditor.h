@@ -9,8 +9,8 @@
 #include "SleekLookAndFeel.h"
 #include "WaveformEnvelope.h"
 
-#include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -117,7 +117,10 @@ private:
     void panStep (juce::Point<int> pointer);
     void scrollHeldView (float deltaY);
     bool dragOutSelection();
-    bool writeWavFile (std::array<const juce::AudioBuffer<float>*, 2> parts);
+    // Fills the first count samples of a chunk with the file's frames from offset on.
+    using ChunkSource = std::function<bool (juce::AudioBuffer<float>& chunk, int offset, int count)>;
+    bool writeWavFile (int sourceChannels, int outputChannels, int frames, const ChunkSource& readChunk);
+    static void applyExportMode (juce::AudioBuffer<float>& chunk, int count, int channels, int mode);
     void buildEnvelopeShape();
     void invalidateWaveformCache() noexcept { cachedWaveform.valid = false; }
 

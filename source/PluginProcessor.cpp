@@ -251,6 +251,7 @@ void QuillomatAudioProcessor::emptyRing() noexcept
 
     takeRingPointers();
     resetRingPositions();
+    ringGeneration.fetch_add (1);
 }
 
 void QuillomatAudioProcessor::takeRingPointers() noexcept
@@ -592,6 +593,35 @@ juce::AudioBuffer<float> QuillomatAudioProcessor::getRollingSnapshot()
     {
         return {};
     }
+}
+
+bool QuillomatAudioProcessor::copyRingForExport (int start, int count, juce::uint32 generation,
+                                                 juce::AudioBuffer<float>& dest, int destStart)
+{
+    if (! frozen.load() && ! playbackCaptureFreeze.load())
+        return false;
+
+    std::unique_lock<std::mutex> lock (bufferMutex, std::try_to_lock);
+
+    if (! lock.owns_lock() || ringGeneration.load() != generation)
+        return false;
+
+    const int ringSize = totalBufferSamples.load();
+
+    if (ringSize <= 0 || start < 0 || count <= 0 || count > ringSize - start || destStart < 0
+        || count > dest.getNumSamples() - destStart || dest.getNumChannels() < rollingBuffer.getNumChannels())
+        return false;
+
+    for (int c = 0; c < rollingBuffer.getNumChannels(); ++c)
+    {
+        const float* ring = rollingBuffer.getReadPointer (c) + start;
+        float* out = dest.getWritePointer (c, destStart);
+
+        for (int i = 0; i < count; ++i)
+            out[i] = loadSample (ring, i);
+    }
+
+    return true;
 }
 
 //==============================================================================

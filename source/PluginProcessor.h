@@ -85,6 +85,13 @@ public:
     // user or by a completed take), or while a resize or clear holds the ring.
     juce::AudioBuffer<float> getRollingSnapshot();
 
+    // What an export reads instead of a whole copy, a stretch at a time: ring samples
+    // [start, start + count) into dest's channels from destStart on. The same rules as the
+    // full copy, and false as well once the ring has been resized or cleared since it was of
+    // the given generation, so the stretches of one export all come from one recording.
+    bool copyRingForExport (int start, int count, juce::uint32 generation, juce::AudioBuffer<float>& dest, int destStart);
+    juce::uint32 getRingGeneration() const noexcept { return ringGeneration.load(); }
+
     //==============================================================================
     // Freeze and Playback Capture (message thread).
     bool isPlaybackCaptureEnabled() const noexcept { return playbackCaptureEnabled.load(); }
@@ -196,6 +203,9 @@ private:
     // Raw pointers into rollingBuffer for the audio thread, renewed on every sizing, so the
     // audio thread never touches the AudioBuffer object itself.
     std::array<float*, ringChannels> ringData {};
+
+    // Counts the resizes and clears, each of which starts the ring's history afresh.
+    std::atomic<juce::uint32> ringGeneration { 0 };
 
     // Inside a block past the busy check (see the class comment).
     std::atomic<bool> audioInBlock { false };

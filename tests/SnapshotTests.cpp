@@ -158,6 +158,36 @@ TEST_F (Snapshot, AFullCopyIsOnlyGivenWhileTheViewIsFrozen)
     EXPECT_EQ (processor->getRollingSnapshot().getNumSamples(), 1200);
 }
 
+TEST_F (Snapshot, AnExportReadsStretchesOfOneRecordingOnly)
+{
+    prepare (10.0); // 1200 samples
+    feed (1300, ramp());
+    juce::AudioBuffer<float> chunk (2, 100);
+    chunk.clear();
+    const auto generation = processor->getRingGeneration();
+
+    EXPECT_FALSE (processor->copyRingForExport (100, 50, generation, chunk, 10)); // the view is not held
+
+    processor->setFrozenState (true);
+    ASSERT_TRUE (processor->copyRingForExport (100, 50, generation, chunk, 10));
+    for (int c = 0; c < 2; ++c)
+    {
+        EXPECT_EQ (chunk.getSample (c, 9), 0.0f);
+        for (int i = 0; i < 50; ++i)
+            ASSERT_EQ (chunk.getSample (c, 10 + i), ring (c, 100 + i));
+        EXPECT_EQ (chunk.getSample (c, 60), 0.0f);
+    }
+
+    // Outside the ring, past the chunk's end, or from a recording since cleared: nothing.
+    const std::tuple<int, int, int> outside[] = { { 1190, 20, 0 }, { -1, 10, 0 }, { 0, 0, 0 }, { 0, 60, 50 } };
+    for (const auto& [start, count, destStart] : outside)
+        EXPECT_FALSE (processor->copyRingForExport (start, count, generation, chunk, destStart)) << start << "+" << count;
+
+    processor->clearBuffer();
+    EXPECT_FALSE (processor->copyRingForExport (0, 10, generation, chunk, 0));
+    EXPECT_TRUE (processor->copyRingForExport (0, 10, processor->getRingGeneration(), chunk, 0));
+}
+
 TEST_F (Snapshot, AFullCopyDoesNotWaitForARunningClear)
 {
     prepare (10.0);

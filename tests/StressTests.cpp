@@ -57,7 +57,7 @@ TEST_F (Stress, AudioKeepsRunningWhileTheWindowAndHostChangeEverything)
         }
     });
 
-    juce::AudioBuffer<float> mirror;
+    juce::AudioBuffer<float> mirror, exportChunk (2, 65536);
     std::mt19937 rng (11);
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double> (stressSeconds());
     int operations = 0;
@@ -75,7 +75,12 @@ TEST_F (Stress, AudioKeepsRunningWhileTheWindowAndHostChangeEverything)
             case 5: playHead.playing = ! playHead.playing.load(); break;
             case 6:
             {
+                // A full copy, and an export's stretch of the ring.
                 copies += processor->getRollingSnapshot().getNumSamples() > 0 ? 1 : 0;
+                const int total = processor->getTotalBufferSamples();
+                const int start = total > 0 ? (int) (rng() % (unsigned) total) : 0;
+                processor->copyRingForExport (start, std::min (total - start, exportChunk.getNumSamples()),
+                                              processor->getRingGeneration(), exportChunk, 0);
                 break;
             }
             case 7:
