@@ -218,6 +218,42 @@ TEST_F (Export, FilesAreNumberedAndAHostWithoutARateGives44100)
     EXPECT_EQ (readWithSox (editor->getLastExportFile()).rate, 44100);
 }
 
+TEST_F (Export, ABufferIsWrittenAsItIs)
+{
+    prepare (96000.0);
+    open();
+    juce::AudioBuffer<float> audio (2, 100'000); // longer than one chunk of the writer
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            audio.setSample (c, i, takeSample (c, i) * 3.0f); // unclipped
+
+    ASSERT_TRUE (editor->writeSelectionToWav (audio));
+    const auto wav = readWithSox (editor->getLastExportFile());
+    EXPECT_EQ (wav.rate, 96000);
+    EXPECT_EQ (wav.channels, 2);
+    EXPECT_EQ (wav.frames, 100'000);
+
+    // sox reads through integers and clips above full scale, so the samples themselves are
+    // read straight from the file's data chunk.
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (editor->getLastExportFile().loadFileAsData (bytes));
+    const auto* raw = static_cast<const char*> (bytes.getData());
+    size_t at = 12; // the first chunk after the RIFF header
+
+    while (at + 8 <= bytes.getSize() && std::memcmp (raw + at, "data", 4) != 0)
+        at += 8 + (size_t) juce::ByteOrder::littleEndianInt (raw + at + 4);
+
+    ASSERT_LE (at + 8 + 200'000 * sizeof (float), bytes.getSize());
+    std::vector<float> samples (200'000);
+    std::memcpy (samples.data(), raw + at + 8, samples.size() * sizeof (float));
+
+    for (int i = 0; i < audio.getNumSamples(); i += 97)
+        for (int c = 0; c < 2; ++c)
+            ASSERT_EQ (samples[(size_t) (2 * i + c)], audio.getSample (c, i)) << i;
+
+    EXPECT_FALSE (editor->writeSelectionToWav (juce::AudioBuffer<float> (2, 0)));
+}
+
 // Failures are safe: nothing is dragged, no file is left that could pass for the take, and
 // the window goes on.
 TEST_F (Export, AViewThatIsNotHeldExportsNothing)
