@@ -500,15 +500,20 @@ void QuillomatAudioProcessor::completeTake (int endPosition, int ringSize) noexc
 }
 
 //==============================================================================
+// Holding the mutex keeps a resize started on another thread from releasing the ring under a
+// copy. It is only ever tried: while a resize or clear runs, the copy is simply not made.
+std::unique_lock<std::mutex> QuillomatAudioProcessor::tryHoldRing()
+{
+    if (bufferBusy.load())
+        return {};
+
+    return std::unique_lock<std::mutex> (bufferMutex, std::try_to_lock);
+}
+
 bool QuillomatAudioProcessor::tryGetRollingSnapshotForUI (juce::AudioBuffer<float>& mirror, int& totalSamples,
                                                           int& validSamplesOut, int& numChannels, int& writePositionOut)
 {
-    if (bufferBusy.load())
-        return false;
-
-    // Holding the mutex keeps a resize started on another thread from releasing the ring
-    // under the copy; it is never waited for.
-    std::unique_lock<std::mutex> lock (bufferMutex, std::try_to_lock);
+    const auto lock = tryHoldRing();
 
     if (! lock.owns_lock())
         return false;
@@ -545,10 +550,7 @@ bool QuillomatAudioProcessor::tryGetRollingSnapshotForUI (juce::AudioBuffer<floa
 
 bool QuillomatAudioProcessor::tryCopyRingForUI (juce::AudioBuffer<float>& mirror, int start, int count)
 {
-    if (bufferBusy.load())
-        return false;
-
-    std::unique_lock<std::mutex> lock (bufferMutex, std::try_to_lock);
+    const auto lock = tryHoldRing();
 
     if (! lock.owns_lock())
         return false;
@@ -570,7 +572,7 @@ juce::AudioBuffer<float> QuillomatAudioProcessor::getRollingSnapshot()
     if (! frozen.load() && ! playbackCaptureFreeze.load())
         return {};
 
-    std::unique_lock<std::mutex> lock (bufferMutex, std::try_to_lock);
+    const auto lock = tryHoldRing();
 
     if (! lock.owns_lock())
         return {};
@@ -601,7 +603,7 @@ bool QuillomatAudioProcessor::copyRingForExport (int start, int count, juce::uin
     if (! frozen.load() && ! playbackCaptureFreeze.load())
         return false;
 
-    std::unique_lock<std::mutex> lock (bufferMutex, std::try_to_lock);
+    const auto lock = tryHoldRing();
 
     if (! lock.owns_lock() || ringGeneration.load() != generation)
         return false;

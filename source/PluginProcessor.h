@@ -193,6 +193,7 @@ private:
     void completeTake (int endPosition, int ringSize) noexcept;
     void applyPendingCaptureReset() noexcept;
 
+    std::unique_lock<std::mutex> tryHoldRing();
     void resizeRing();
     void emptyRing() noexcept;
     void resetRingPositions() noexcept;
