@@ -94,6 +94,12 @@ public:
 private:
     friend struct EditorInspector;
 
+    // The timer's rate, and how many of its ticks the animations last.
+    static constexpr int timerHz = 60;
+    static constexpr int freezeFlashLength = 12;
+    static constexpr int edgePulseLength = 12;
+    static constexpr int reaperHintTicks = 600;
+
     void buildControls();
     void buildPreferencesControls();
     void buildRefreshButton();
