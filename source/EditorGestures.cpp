@@ -49,11 +49,6 @@ void QuillomatAudioProcessorEditor::mouseEnter (const juce::MouseEvent& e) { mou
 
 void QuillomatAudioProcessorEditor::mouseExit (const juce::MouseEvent&) { setMouseCursor (juce::MouseCursor::NormalCursor); }
 
-bool QuillomatAudioProcessorEditor::viewIsHeld() const
-{
-    return processor.isFrozen() || autoFrozen;
-}
-
 void QuillomatAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
 {
     const auto p = e.getPosition();

@@ -121,7 +121,7 @@ bool QuillomatAudioProcessorEditor::rebuildWaveformCacheIfNeeded()
     if (mirrorBuffer.getNumChannels() > 0 && mirrorBuffer.getNumSamples() == mirrorTotalSamples && visibleSamples > 0 && columns > 0)
     {
         quillomat::EnvelopeSource source;
-        source.channels = { mirrorBuffer.getReadPointer (0), mirrorBuffer.getReadPointer (mirrorNumChannels >= 2 ? 1 : 0) };
+        source.channels = mirrorChannels();
         source.totalSamples = mirrorTotalSamples;
         source.validSamples = mirrorValidSamples;
         source.visibleSamples = visibleSamples;

@@ -244,7 +244,7 @@ void QuillomatAudioProcessorEditor::onZoomChanged()
     const int window = geometry::zoomWindow (mirrorTotalSamples, zoom);
 
     // A live view keeps its newest audio at the right edge as the window changes.
-    if (! processor.isFrozen() && ! autoFrozen && visibleSamples > 0 && window > 0)
+    if (! viewIsHeld() && visibleSamples > 0 && window > 0)
     {
         const int shown = std::min ({ mirrorValidSamples, mirrorTotalSamples, window });
         viewStartIndex = mirrorValidSamples < window ? 0 : (int) normalizeToBuffer ((std::int64_t) mirrorWritePosition - shown);
@@ -345,7 +345,7 @@ int QuillomatAudioProcessorEditor::getVisualStartIndexWithOffset (int windowLeng
     view.totalSamples = mirrorTotalSamples;
     view.validSamples = mirrorValidSamples;
     view.writePosition = mirrorWritePosition;
-    view.frozen = processor.isFrozen() || autoFrozen;
+    view.frozen = viewIsHeld();
     view.frozenViewStart = frozenViewStart;
     view.frozenWritePosition = frozenWritePosition;
     return geometry::visualStartIndex (windowLength, view);
@@ -405,7 +405,7 @@ void QuillomatAudioProcessorEditor::resized()
 //==============================================================================
 void QuillomatAudioProcessorEditor::timerCallback()
 {
-    if (! processor.isFrozen() && ! autoFrozen)
+    if (! viewIsHeld())
     {
         pollSnapshot();
         invalidateCacheIfAudioMoved();
@@ -451,9 +451,19 @@ void QuillomatAudioProcessorEditor::pollSnapshot()
         historyToFill = 0; // the ring was emptied: there is no history left to fill in
     }
 
-    const quillomat::StereoSource source { mirrorBuffer.getReadPointer (0),
-                                           mirrorBuffer.getReadPointer (channels >= 2 ? 1 : 0) };
-    mirrorSummary.update (source, position - copied, copied);
+
+    mirrorSummary.update (mirrorChannels(), position - copied, copied);
+}
+
+// The mirror's channels as the envelope reads them: the first twice for a one-channel ring.
+quillomat::StereoSource QuillomatAudioProcessorEditor::mirrorChannels() const
+{
+    return { mirrorBuffer.getReadPointer (0), mirrorBuffer.getReadPointer (mirrorNumChannels >= 2 ? 1 : 0) };
+}
+
+bool QuillomatAudioProcessorEditor::viewIsHeld() const
+{
+    return processor.isFrozen() || autoFrozen;
 }
 
 // A window opened on a ring that already holds audio copies that history in a stretch per
@@ -472,8 +482,7 @@ void QuillomatAudioProcessorEditor::fillInHistory()
     if (! processor.tryCopyRingForUI (mirrorBuffer, start, count))
         return; // the ring is busy or was reshaped; the next tick tries again
 
-    mirrorSummary.update ({ mirrorBuffer.getReadPointer (0), mirrorBuffer.getReadPointer (mirrorNumChannels >= 2 ? 1 : 0) },
-                          start, count);
+    mirrorSummary.update (mirrorChannels(), start, count);
     historyEnd = start;
     historyToFill -= count;
     invalidateWaveformCache();

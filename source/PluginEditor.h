@@ -104,6 +104,7 @@ private:
     void buildPreferencesControls();
     void buildRefreshButton();
     void pollSnapshot();
+    quillomat::StereoSource mirrorChannels() const;
     void fillInHistory();
     void invalidateCacheIfAudioMoved();
     void updateLiveView();

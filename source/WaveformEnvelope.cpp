@@ -13,6 +13,10 @@ namespace
 {
 constexpr float halfPower = 0.70710677f;
 
+// One sample in the "M" and "S" modes ("L+R" shows the left channel).
+inline float midOf (float l, float r) noexcept { return (l + r) * halfPower; }
+inline float sideOf (float l, float r) noexcept { return (l - r) * halfPower; }
+
 // Adds samples [first, first + count) to stats, the channel mode picked once per stretch.
 template <typename SampleOf>
 void accumulate (SampleStats& stats, int first, int count, SampleOf sampleOf) noexcept
@@ -40,8 +44,8 @@ void accumulateSamples (SampleStats& stats, StereoSource source, int mode, int f
 
     switch (mode)
     {
-        case channelModeMid:  accumulate (stats, first, count, [l, r] (int i) { return (l[i] + r[i]) * halfPower; }); break;
-        case channelModeSide: accumulate (stats, first, count, [l, r] (int i) { return (l[i] - r[i]) * halfPower; }); break;
+        case channelModeMid:  accumulate (stats, first, count, [l, r] (int i) { return midOf (l[i], r[i]); }); break;
+        case channelModeSide: accumulate (stats, first, count, [l, r] (int i) { return sideOf (l[i], r[i]); }); break;
         default:              accumulate (stats, first, count, [l] (int i) { return l[i]; }); break;
     }
 }
@@ -141,7 +145,7 @@ void WaveformSummary::summariseBlock (StereoSource source, int block)
 
     for (int i = first; i < end; ++i)
     {
-        const float x[numChannelModes] = { l[i], (l[i] + r[i]) * halfPower, (l[i] - r[i]) * halfPower };
+        const float x[numChannelModes] = { l[i], midOf (l[i], r[i]), sideOf (l[i], r[i]) };
 
         for (int mode = 0; mode < numChannelModes; ++mode)
         {

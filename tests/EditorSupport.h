@@ -165,6 +165,14 @@ protected:
 
     EditorInspector inspect() { return { *editor }; }
 
+    // A fresh processor with no window, for the next case of a table.
+    void restart()
+    {
+        editor.reset();
+        ProcessorTest::SetUp();
+        streamIndex = 0;
+    }
+
     // One 60 Hz tick of the window.
     void tick (int times = 1)
     {

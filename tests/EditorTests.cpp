@@ -264,9 +264,7 @@ TEST_F (Editor, AWindowOpenedOnARecordingShowsItsHistory)
 
     for (const auto& [name, recorded] : cases)
     {
-        editor.reset();
-        ProcessorTest::SetUp();
-        streamIndex = 0;
+        restart();
         prepare (48000.0);
         feed (recorded, ramp(), 8192);
 

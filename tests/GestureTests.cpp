@@ -50,9 +50,7 @@ TEST_F (Gesture, ADragSelectsTheRingSamplesUnderIt)
 
     for (const auto& c : cases)
     {
-        editor.reset();
-        ProcessorTest::SetUp();
-        streamIndex = 0;
+        restart();
         processor->showGrid = c.grid;
         record (c.recorded);
         auto in = inspect();

@@ -73,13 +73,6 @@ protected:
         restart();
         return image;
     }
-
-    void restart()
-    {
-        editor.reset();
-        ProcessorTest::SetUp();
-        streamIndex = 0;
-    }
 };
 
 TEST_F (Rendering, BeforeAnyRingOnlyTheBackgroundAndTheBackdropShow)
