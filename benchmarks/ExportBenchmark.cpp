@@ -1,15 +1,17 @@
 // Quillomat - rolling capture plug-in
 // Copyright (C) 2026 Tervalen Audio. Licensed under the GPL, version 3 or later.
 //
-// The export of a whole 10-minute ring at 48 kHz and at 192 kHz, from the press on the
-// selection to the file checked on disk, beside a baseline measured in the same run: one
-// write of the same number of bytes from memory into the same folder. Also the memory the
-// export needs on top of what the plug-in already holds (its ring and the window's mirror).
+// The export of a whole 10-minute ring at 48 kHz and at 192 kHz, from the window's copy of
+// the ring to the file checked on disk, beside a baseline measured in the same run: one write
+// of the same number of bytes from memory into the same folder. Also the memory the export
+// needs on top of what the plug-in already holds (its ring and the window's copy).
 //
 //   quillomat_export_benchmark [FOLDER]   (default: a folder under the current one)
 
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
+#include "support/Components.h"
+#include "support/PrivateHome.h"
 
 #include <unistd.h>
 
@@ -22,22 +24,17 @@
 #include <string>
 #include <vector>
 
-struct EditorInspector
-{
-    QuillomatAudioProcessorEditor& e;
-
-    // The newest count samples of the ring as a selection; the whole ring when count is its size.
-    void selectNewest (int count)
-    {
-        e.hasSelection = true;
-        e.selectionStartSample = e.normalizeToBuffer ((std::int64_t) e.mirrorWritePosition - count);
-        e.selectionEndSample = e.normalizeToBuffer ((std::int64_t) e.mirrorWritePosition - 1);
-        e.selectionWraps = e.selectionEndSample < e.selectionStartSample;
-    }
-};
-
 namespace
 {
+// The newest count samples of the ring as the window's selection; the whole ring when count is
+// its size.
+void selectNewest (QuillomatAudioProcessorEditor& editor, const QuillomatAudioProcessor& processor, int count)
+{
+    auto& view = quillomat::support::find<quillomat::WaveformView> (editor, "waveform");
+    const auto end = (std::int64_t) processor.getCaptureRing().getWritePosition();
+    view.select (view.normalizeToBuffer (end - count), view.normalizeToBuffer (end - 1));
+}
+
 constexpr int repetitions = 5;
 
 // Resident memory now and at its peak since the last reset, in MiB.
@@ -74,7 +71,7 @@ double median (std::vector<double> times)
 void benchmarkExport (double rate, const juce::File& folder)
 {
     QuillomatAudioProcessor processor;
-    processor.bufferSeconds = 600.0;
+    processor.setBufferLengthSeconds (600.0);
     processor.setRateAndBufferSizeDetails (rate, 4096);
     processor.prepareToPlay (rate, 4096);
 
@@ -96,8 +93,7 @@ void benchmarkExport (double rate, const juce::File& folder)
     }
 
     editor->setFrozen (true);
-    EditorInspector inspect { *editor };
-    inspect.selectNewest (processor.getTotalBufferSamples());
+    selectNewest (*editor, processor, processor.getTotalBufferSamples());
 
     const auto frames = (juce::int64) processor.getTotalBufferSamples();
     const auto bytes = (size_t) frames * 2 * sizeof (float);
@@ -145,11 +141,11 @@ void benchmarkExport (double rate, const juce::File& folder)
     std::printf ("10 min at %3.0f kHz: %lld frames, %.0f MiB of WAV\n", rate / 1000.0, (long long) frames, (double) bytes / 1048576.0);
     std::printf ("  export %.3f s, baseline write %.3f s: ratio %.2f (medians of %d turns)%s\n", exportTime, baseline,
                  exportTime / baseline, repetitions, ok ? "" : "  (an export FAILED)");
-    std::printf ("  memory held before the export %.0f MiB (ring and mirror); peak on top during the export %.1f MiB\n",
+    std::printf ("  memory held before the export %.0f MiB (ring and the window's copy); peak on top during the export %.1f MiB\n",
                  before, peakExtra);
 
     // A take of ten seconds from the same ring.
-    inspect.selectNewest ((int) (10.0 * rate));
+    selectNewest (*editor, processor, (int) (10.0 * rate));
     sync();
     const double takeTime = secondsFor ([&] { ok = editor->exportSelectionToWav() && ok; });
     editor->getLastExportFile().deleteFile();
@@ -166,8 +162,8 @@ int main (int argc, char** argv)
     folder.createDirectory();
 
     // The exports go where the baseline writes; the preferences file stays private.
+    quillomat::support::PrivateHome home;
     setenv ("TMPDIR", folder.getFullPathName().toRawUTF8(), 1);
-    setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
 
     juce::ScopedJuceInitialiser_GUI juce;
     std::printf ("Export of a whole ring into %s\n", folder.getFullPathName().toRawUTF8());

@@ -6,11 +6,12 @@
 // a level meter has to do. At the end the ratios to the baseline are printed.
 
 #include "PluginProcessor.h"
+#include "support/PlayHead.h"
+#include "support/PrivateHome.h"
+#include "support/Signals.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <iostream>
 #include <map>
 #include <random>
@@ -19,28 +20,9 @@ namespace
 {
 constexpr double sampleRate = 48000.0;
 
-class PlayingHead : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying (true);
-        return info;
-    }
-};
-
 juce::AudioBuffer<float> noiseBlock (int size)
 {
-    juce::AudioBuffer<float> block (2, size);
-    std::mt19937 rng (5);
-    std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
-
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < size; ++i)
-            block.setSample (c, i, noise (rng));
-
-    return block;
+    return quillomat::support::noiseBlock (2, size, 0.5f, 5);
 }
 
 // The baseline: copy each channel into a ring of the same size as the plug-in's, split at
@@ -89,7 +71,8 @@ void processBlockWithCapture (benchmark::State& state, bool captureOn)
 {
     const int size = (int) state.range (0);
     QuillomatAudioProcessor processor;
-    PlayingHead playHead;
+    quillomat::support::TransportPlayHead playHead;
+    playHead.playing = true;
     processor.setPlayHead (&playHead);
     processor.setRateAndBufferSizeDetails (sampleRate, size);
     processor.prepareToPlay (sampleRate, size);
@@ -153,15 +136,12 @@ private:
 int main (int argc, char** argv)
 {
     // The processor opens its preferences file; keep that away from the user's own.
-    const auto home = std::filesystem::temp_directory_path() / "quillomat-benchmark-home";
-    std::filesystem::create_directories (home);
-    setenv ("HOME", home.c_str(), 1);
+    quillomat::support::PrivateHome home;
 
     juce::ScopedJuceInitialiser_GUI juce;
     benchmark::Initialize (&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks (&reporter);
     benchmark::Shutdown();
-    std::filesystem::remove_all (home);
     return 0;
 }

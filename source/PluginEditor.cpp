@@ -5,24 +5,25 @@
 #include "PluginProcessor.h"
 
 #include "BinaryData.h"
-#include "Fonts.h"
-#include "Resources.h"
-#include "WaveformGeometry.h"
+#include "ui/WindowLayout.h"
 
 #include <cmath>
 
-namespace geometry = quillomat::geometry;
+using namespace quillomat;
 
 namespace
 {
-constexpr juce::uint32 resizeSettleMs = 200;
-constexpr int historyStretch = 1 << 19; // samples of earlier history copied per tick
-constexpr float twoPi = 6.2831855f;
-
 // Seconds of the end of a take left out of its selection (the stop click's reaction time).
 constexpr double captureEndTrimSeconds = 0.02;
+
 // A take's selection starts at its first run of this many samples above the sound threshold.
 constexpr int leadInRun = 8;
+
+// Takes up to this many samples (frames times channels) are written at once, within a frame;
+// longer ones on the exporter's thread.
+constexpr std::int64_t shortTakeSamples = 1 << 20;
+
+const juce::Colour backgroundColour { 0xff0d141c };
 
 // Samples from a to b inclusive, going forward around a ring of total samples.
 std::int64_t inclusiveSpan (std::int64_t a, std::int64_t b, int total) noexcept
@@ -30,282 +31,196 @@ std::int64_t inclusiveSpan (std::int64_t a, std::int64_t b, int total) noexcept
     return b >= a ? b - a + 1 : (total - a) + b + 1;
 }
 
-int roundHalfAway (double x) noexcept { return (int) std::round (x); }
+// The rounded panel behind the waveform, with its border and sheen.
+void paintBackdrop (juce::Graphics& g, juce::Rectangle<int> plot)
+{
+    const auto panel = geometry::backdrop (plot);
+
+    juce::ColourGradient fill (juce::Colour::fromRGBA (20, 24, 28, 235), panel.getX(), panel.getY(),
+                               juce::Colour::fromRGBA (10, 12, 16, 230), panel.getX(), panel.getBottom(), false);
+    fill.addColour (0.5, juce::Colour::fromRGBA (26, 30, 36, 240));
+    g.setGradientFill (fill);
+    g.fillRoundedRectangle (panel, 10.0f);
+
+    g.setColour (juce::Colours::white.withAlpha (0.06f));
+    g.drawRoundedRectangle (panel.reduced (0.5f), 6.0f, 1.0f);
+
+    const float sheenHeight = std::max (0.0f, 0.18f * panel.getHeight());
+    g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.035f), panel.getX(), panel.getY(),
+                                             juce::Colours::white.withAlpha (0.0f), panel.getX(), panel.getY() + sheenHeight, false));
+    g.fillRoundedRectangle (panel.withHeight (sheenHeight), 6.0f);
+}
 } // namespace
 
 //==============================================================================
 QuillomatAudioProcessorEditor::QuillomatAudioProcessorEditor (QuillomatAudioProcessor& p)
-    : AudioProcessorEditor (&p), processor (p)
+    : AudioProcessorEditor (&p), processor (p), ring (p.getCaptureRing()), settings (p.getSettings()),
+      sleekLookAndFeel (std::make_unique<SleekLookAndFeel>())
 {
-    sleekLookAndFeel = std::make_unique<SleekLookAndFeel>();
-
-    buildControls();
-    buildPreferencesControls();
-    buildRefreshButton();
-
-    addAndMakeVisible (reaperHint);
-    reaperHint.setVisible (false);
-    reaperHint.setInterceptsMouseClicks (false, false);
-
-    logo = juce::Drawable::createFromImageData (BinaryData::quillomatlogo_svg, (size_t) BinaryData::quillomatlogo_svgSize);
-
-    setWantsKeyboardFocus (true);
-    setLookAndFeel (sleekLookAndFeel.get());
-    startTimerHz (timerHz);
-
-    // The first paint already has data.
-    pollSnapshot();
-    fillInHistory();
-
-    setResizable (true, true);
-    setResizeLimits (minWidth, minHeight, maxWidth, maxHeight);
-    setSize (juce::jlimit (minWidth, maxWidth, processor.editorWidth),
-             juce::jlimit (minHeight, maxHeight, processor.editorHeight));
-}
-
-QuillomatAudioProcessorEditor::~QuillomatAudioProcessorEditor()
-{
-    setLookAndFeel (nullptr);
-    processor.setEditorSize (lastEditorWidth, lastEditorHeight);
-}
-
-void QuillomatAudioProcessorEditor::buildControls()
-{
-    freezeButton.setButtonText ("Freeze");
-    freezeButton.setClickingTogglesState (true);
-    freezeButton.onClick = [this]
-    {
-        const bool frozen = freezeButton.getToggleState();
-        setFrozen (frozen);
-
-        if (! frozen)
-        {
-            clearSelection();
-            autoFrozen = false;
-        }
-    };
-    addAndMakeVisible (freezeButton);
-
-    const std::pair<juce::TextButton*, const char*> modeButtons[] = { { &midButton, "M" }, { &sideButton, "S" }, { &stereoButton, "L+R" } };
-
-    for (auto [button, text] : modeButtons)
-    {
-        button->setButtonText (text);
-        button->setClickingTogglesState (true);
-        button->setRadioGroupId (SleekLookAndFeel::channelModeRadioGroup);
-        button->setColour (juce::TextButton::buttonColourId, juce::Colours::transparentBlack);
-        button->setColour (juce::TextButton::buttonOnColourId, juce::Colours::transparentBlack);
-        addAndMakeVisible (*button);
-    }
-
-    channelMode = quillomat::channelModeStereo;
-    stereoButton.setToggleState (true, juce::dontSendNotification);
-    // The envelope is redrawn for the new mode at once, also in a view held still.
-    auto showMode = [this] (int mode)
-    {
-        channelMode = mode;
-        invalidateWaveformCache();
-        repaint();
-    };
-    midButton.onClick = [showMode] { showMode (quillomat::channelModeMid); };
-    sideButton.onClick = [showMode] { showMode (quillomat::channelModeSide); };
-    stereoButton.onClick = [showMode] { showMode (quillomat::channelModeStereo); };
-
-    // Opening the window always switches Playback Capture on.
-    playbackCaptureButton.setClickingTogglesState (true);
-    playbackCaptureButton.setComponentID (SleekLookAndFeel::playbackCaptureId);
-    playbackCaptureButton.setButtonText ({});
-    playbackCaptureButton.setTooltip ("Playback Capture");
-    playbackCaptureButton.setToggleState (true, juce::dontSendNotification);
-    captureToggleOn = playbackCaptureButton.getToggleState();
+    // Opening the window always switches Playback Capture on and resumes the live view.
+    toolbar.showCaptureOn (true);
     processor.setPlaybackCaptureEnabled (captureToggleOn);
-    playbackCaptureButton.onClick = [this] { onPlaybackCaptureToggled(); };
-    addAndMakeVisible (playbackCaptureButton);
-
-    zoomSlider.setRange (1.0, 64.0, 0.1);
-    zoomSlider.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
-    zoomFactor = juce::jlimit (1.0f, 64.0f, processor.zoomFactor);
-    zoomSlider.setValue (zoomFactor, juce::dontSendNotification);
-
-    // Opening the window always resumes the live view.
     setFrozen (false);
-    frozenWritePosition = -1;
-    clearSelection();
+    wireToolbar();
+    wirePreferences();
 
-    zoomSlider.onValueChange = [this] { onZoomChanged(); };
-    addAndMakeVisible (zoomSlider);
-
-    ampSlider.setSliderStyle (juce::Slider::LinearVertical);
-    ampSlider.setRange (0.25, 4.0, 0.01);
-    ampSlider.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
-    ampSlider.setDoubleClickReturnValue (true, 1.0);
-    ampScale = juce::jlimit (0.25f, 4.0f, processor.ampScale);
-    ampSlider.setValue (ampScale, juce::dontSendNotification);
-    ampSlider.onValueChange = [this]
-    {
-        ampScale = (float) ampSlider.getValue();
-        processor.ampScale = ampScale;
-        repaint();
-    };
-    addAndMakeVisible (ampSlider);
-}
-
-void QuillomatAudioProcessorEditor::buildPreferencesControls()
-{
-    gridToggle.setButtonText ("Grid");
-    gridToggle.setClickingTogglesState (true);
-    gridToggle.onClick = [this]
-    {
-        showGrid = gridToggle.getToggleState();
-        processor.setVisualPrefs ((float) hueSlider.getValue(), showGrid);
-        repaint();
-    };
-    addChildComponent (gridToggle);
-
-    for (auto [label, text] : { std::pair { &hueLabel, "Color Hue" }, std::pair { &bufferLengthLabel, "Buffer length" } })
-    {
-        label->setText (text, juce::dontSendNotification);
-        label->setJustificationType (juce::Justification::centredLeft);
-        label->setFont (quillomat::plainFont (14.0f));
-        label->setColour (juce::Label::textColourId, juce::Colours::grey);
-        addChildComponent (*label);
-    }
-
-    hueSlider.setRange (-1.0, 1.0, 0.001);
-    hueSlider.setSliderStyle (juce::Slider::LinearHorizontal);
-    hueSlider.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
-    hueSlider.onValueChange = [this]
-    {
-        const auto hue = (float) hueSlider.getValue();
-        waveformColour = baseWaveformColour.withRotatedHue (hue);
-        processor.setVisualPrefs (hue, showGrid);
-        repaint();
-    };
-    addChildComponent (hueSlider);
-
-    showGrid = processor.showGrid;
-    gridToggle.setToggleState (showGrid, juce::dontSendNotification);
-    hueSlider.setValue (processor.hueOffset, juce::dontSendNotification);
-    waveformColour = baseWaveformColour.withRotatedHue (processor.hueOffset);
-
-    bufferLengthBox.addItem ("2 minutes", 1);
-    bufferLengthBox.addItem ("5 minutes", 2);
-    bufferLengthBox.addItem ("10 minutes", 3);
-    bufferLengthBox.setSelectedId (processor.bufferSeconds >= 540.0 ? 3 : processor.bufferSeconds >= 240.0 ? 2 : 1,
-                                   juce::dontSendNotification);
-    bufferLengthBox.onChange = [this]
-    {
-        const int id = bufferLengthBox.getSelectedId();
-        processor.setBufferLengthSeconds (id == 2 ? 300.0 : id == 3 ? 600.0 : 120.0);
-    };
-    addChildComponent (bufferLengthBox);
-}
-
-void QuillomatAudioProcessorEditor::buildRefreshButton()
-{
     sleekLookAndFeel->refreshIcon = juce::Drawable::createFromImageData (
         BinaryData::refresh_24dp_1F1F1F_FILL0_wght400_GRAD0_opsz24_svg,
         (size_t) BinaryData::refresh_24dp_1F1F1F_FILL0_wght400_GRAD0_opsz24_svgSize);
 
     if (const auto* icon = sleekLookAndFeel->refreshIcon.get())
+        toolbar.setRefreshIcon (*icon);
+
+    logo = juce::Drawable::createFromImageData (BinaryData::quillomatlogo_svg, (size_t) BinaryData::quillomatlogo_svgSize);
+
+    showSettings (settings.get(), true);
+    settings.addListener (this);
+
+    // From the bottom: the waveform (over the whole window, taking presses only in its plot),
+    // the preferences over it, the controls over both, the tip.
+    addAndMakeVisible (waveformView);
+    addChildComponent (preferences);
+    addAndMakeVisible (toolbar);
+    addChildComponent (reaperHint);
+
+    setWantsKeyboardFocus (true);
+    setLookAndFeel (sleekLookAndFeel.get());
+    startTimerHz (60);
+
+    // The first paint already has data.
+    mirror.catchUp (ring);
+    mirror.fillHistory (ring);
+
+    const auto size = settings.get();
+    setResizable (true, true);
+    setResizeLimits (minWidth, minHeight, maxWidth, maxHeight);
+    setSize (juce::jlimit (minWidth, maxWidth, size.editorWidth), juce::jlimit (minHeight, maxHeight, size.editorHeight));
+}
+
+QuillomatAudioProcessorEditor::~QuillomatAudioProcessorEditor()
+{
+    settings.removeListener (this);
+    setLookAndFeel (nullptr);
+    processor.setEditorSize (lastEditorWidth, lastEditorHeight);
+}
+
+void QuillomatAudioProcessorEditor::wireToolbar()
+{
+    toolbar.onFreezeClicked = [this] (bool frozen) { setFrozen (frozen); };
+    toolbar.onCaptureClicked = [this] (bool on) { switchCapture (on); };
+    toolbar.onRefreshClicked = [this] { refresh(); };
+    toolbar.onChannelModeChosen = [this] (int mode) { waveformView.setChannelMode (mode); };
+
+    toolbar.onZoomChanged = [this] (float zoom)
     {
-        const auto normal = recolourDrawable (*icon, juce::Colours::grey.withAlpha (0.9f));
-        const auto down = recolourDrawable (*icon, juce::Colours::lightgrey);
-        const auto on = recolourDrawable (*icon, juce::Colours::white);
-        refreshButton.setImages (normal.get(), nullptr, down.get(), nullptr, on.get());
+        waveformView.setZoom (zoom);
+        settings.setZoomFactor (zoom);
+    };
+
+    toolbar.onAmpScaleChanged = [this] (float scale)
+    {
+        waveformView.setAmpScale (scale);
+        settings.setAmpScale (scale);
+    };
+}
+
+void QuillomatAudioProcessorEditor::wirePreferences()
+{
+    preferences.onGridChanged = [this] (bool on)
+    {
+        waveformView.setShowGrid (on);
+        processor.setVisualPrefs (preferences.getHue(), on);
+    };
+
+    preferences.onHueChanged = [this] (float hue)
+    {
+        waveformView.setColour (baseWaveformColour.withRotatedHue (hue));
+        processor.setVisualPrefs (hue, waveformView.getShowGrid());
+    };
+
+    preferences.onBufferLengthChosen = [this] (double seconds) { processor.setBufferLengthSeconds (seconds); };
+    preferences.onCloseRequested = [this] { setPreferencesVisible (false); };
+}
+
+// The settings as the controls and the waveform show them; the saved zoom and amplitude are
+// held to their sliders' ranges.
+void QuillomatAudioProcessorEditor::showSettings (const Settings::Values& values, bool evenIfUnchanged)
+{
+    const float zoom = juce::jlimit (1.0f, 64.0f, values.zoomFactor);
+    const float amp = juce::jlimit (0.25f, 4.0f, values.ampScale);
+    const auto colour = baseWaveformColour.withRotatedHue (values.hueOffset);
+
+    if (evenIfUnchanged || zoom != waveformView.getZoom())
+    {
+        toolbar.showZoom (zoom);
+        waveformView.setZoom (zoom);
     }
 
-    refreshButton.setTooltip ("Refresh");
-    refreshButton.onClick = [this] { onRefresh(); };
-    addAndMakeVisible (refreshButton);
-}
-
-//==============================================================================
-void QuillomatAudioProcessorEditor::onPlaybackCaptureToggled()
-{
-    captureToggleOn = playbackCaptureButton.getToggleState();
-    processor.setPlaybackCaptureEnabled (captureToggleOn);
-    setFrozen (false);
-    clearSelection();
-    autoFrozen = false;
-    processor.releasePlaybackCaptureFreeze();
-    frozenViewStart = -1;
-    frozenWritePosition = -1;
-    invalidateWaveformCache();
-    repaint();
-}
-
-void QuillomatAudioProcessorEditor::onZoomChanged()
-{
-    const auto zoom = (float) zoomSlider.getValue();
-    zoomFactor = zoom;
-    processor.zoomFactor = zoom;
-
-    const int window = geometry::zoomWindow (mirrorTotalSamples, zoom);
-
-    // A live view keeps its newest audio at the right edge as the window changes.
-    if (! viewIsHeld() && visibleSamples > 0 && window > 0)
+    if (evenIfUnchanged || amp != waveformView.getAmpScale())
     {
-        const int shown = std::min ({ mirrorValidSamples, mirrorTotalSamples, window });
-        viewStartIndex = mirrorValidSamples < window ? 0 : (int) normalizeToBuffer ((std::int64_t) mirrorWritePosition - shown);
+        toolbar.showAmpScale (amp);
+        waveformView.setAmpScale (amp);
     }
 
-    visibleSamples = window;
-    clearSelection();
-    invalidateWaveformCache();
-    repaint();
+    if (evenIfUnchanged || values.showGrid != waveformView.getShowGrid())
+    {
+        preferences.showGrid (values.showGrid);
+        waveformView.setShowGrid (values.showGrid);
+    }
+
+    if (evenIfUnchanged || colour != waveformView.getColour())
+    {
+        preferences.showHue (values.hueOffset);
+        waveformView.setColour (colour);
+    }
+
+    preferences.showBufferLength (values.bufferSeconds);
 }
 
-void QuillomatAudioProcessorEditor::onRefresh()
+void QuillomatAudioProcessorEditor::settingsChanged()
 {
-    setFrozen (false);
-    processor.clearBuffer();
-    clearSelection();
-    frozenViewStart = 0;
-    viewStartIndex = 0;
-    invalidateWaveformCache();
-    repaint();
+    showSettings (settings.get(), false);
 }
 
 //==============================================================================
 void QuillomatAudioProcessorEditor::setFrozen (bool frozen)
 {
     const bool wasFrozen = processor.isFrozen();
+
+    if (! frozen)
+        exporter.cancel(); // a live view changes the copy an export reads
+    else if (! wasFrozen && ! exporter.isWriting())
+        mirror.catchUp (ring); // the held view ends where the ring was written up to
+
     processor.setFrozenState (frozen);
+    toolbar.showFrozen (frozen);
+    waveformView.freezeChanged (frozen, wasFrozen, mirror.getWritePosition());
+}
 
-    freezeButton.setToggleState (frozen, juce::dontSendNotification);
-    freezeButton.setButtonText (frozen ? "Resume" : "Freeze");
+void QuillomatAudioProcessorEditor::switchCapture (bool on)
+{
+    captureToggleOn = on;
+    processor.setPlaybackCaptureEnabled (on);
+    setFrozen (false);
+    processor.releasePlaybackCaptureFreeze();
+    waveformView.captureSwitched();
+}
 
-    if (frozen && ! wasFrozen)
-    {
-        // The held view shows the span the live view showed, ending at the freeze.
-        freezeFlashTicks = freezeFlashLength;
-        frozenWritePosition = processor.writePosition.load();
-
-        if (mirrorTotalSamples <= 0)
-        {
-            frozenViewStart = 0;
-        }
-        else
-        {
-            const int window = visibleSamples > 0 ? visibleSamples : geometry::zoomWindow (mirrorTotalSamples, zoomFactor);
-            const int shown = mirrorValidSamples > 0 ? std::min (mirrorValidSamples, window) : window;
-            frozenViewStart = (int) normalizeToBuffer ((std::int64_t) frozenWritePosition - shown);
-        }
-    }
-    else if (! frozen && wasFrozen)
-    {
-        autoFrozen = false;
-        clearSelection();
-    }
-
-    invalidateWaveformCache();
-    repaint();
+void QuillomatAudioProcessorEditor::refresh()
+{
+    setFrozen (false);
+    processor.clearBuffer();
+    waveformView.ringCleared();
 }
 
 juce::Rectangle<int> QuillomatAudioProcessorEditor::getPreferencesPanelBounds() const
 {
-    return getLocalBounds().reduced (getWidth() / 6, getHeight() / 6);
+    return layout::preferencesPanel (getLocalBounds()).box;
+}
+
+juce::Rectangle<int> QuillomatAudioProcessorEditor::getWaveformBounds() const
+{
+    return layout::waveform (getLocalBounds());
 }
 
 void QuillomatAudioProcessorEditor::showLogoMenu()
@@ -315,262 +230,166 @@ void QuillomatAudioProcessorEditor::showLogoMenu()
 
 void QuillomatAudioProcessorEditor::setPreferencesVisible (bool shouldBeVisible)
 {
-    preferencesVisible = shouldBeVisible;
-
     if (shouldBeVisible)
-        gridToggle.setToggleState (showGrid, juce::dontSendNotification);
+        preferences.showGrid (waveformView.getShowGrid());
 
-    for (juce::Component* c : { (juce::Component*) &hueSlider, (juce::Component*) &hueLabel, (juce::Component*) &gridToggle,
-                                (juce::Component*) &bufferLengthLabel, (juce::Component*) &bufferLengthBox })
-        c->setVisible (shouldBeVisible);
-
-    resized();
-    repaint();
-}
-
-//==============================================================================
-juce::Rectangle<int> QuillomatAudioProcessorEditor::getWaveformBounds() const
-{
-    return geometry::waveformBounds (getWidth(), getHeight());
-}
-
-std::int64_t QuillomatAudioProcessorEditor::normalizeToBuffer (std::int64_t index) const
-{
-    return geometry::normalizeToBuffer (index, mirrorTotalSamples);
-}
-
-int QuillomatAudioProcessorEditor::getVisualStartIndexWithOffset (int windowLength) const
-{
-    geometry::ViewState view;
-    view.totalSamples = mirrorTotalSamples;
-    view.validSamples = mirrorValidSamples;
-    view.writePosition = mirrorWritePosition;
-    view.frozen = viewIsHeld();
-    view.frozenViewStart = frozenViewStart;
-    view.frozenWritePosition = frozenWritePosition;
-    return geometry::visualStartIndex (windowLength, view);
-}
-
-int QuillomatAudioProcessorEditor::SnapPixelToGrid (int x, int width, int divisions)
-{
-    return geometry::SnapPixelToGrid (x, width, divisions);
+    preferences.setVisible (shouldBeVisible);
 }
 
 //==============================================================================
 void QuillomatAudioProcessorEditor::resized()
 {
-    auto area = getLocalBounds().reduced (6);
+    const auto window = getLocalBounds();
+    waveformView.setBounds (window);
+    preferences.setBounds (window);
+    toolbar.setBounds (window);
+    reaperHint.setBounds (layout::reaperHint (window));
+    logoBounds = layout::toolbar (window).logo;
 
-    const auto ampColumn = area.removeFromRight (24);
-    ampSlider.setBounds (ampColumn.getX() + 2, area.getY() + area.getHeight() / 2 - 70, ampColumn.getWidth() - 4, 140);
-
-    auto toolbar = area.removeFromBottom (30);
-    freezeButton.setBounds (toolbar.removeFromLeft (80));
-    playbackCaptureButton.setBounds (toolbar.removeFromLeft (30).reduced (1));
-    refreshButton.setBounds (toolbar.removeFromLeft (30).reduced (3, 4));
-
-    auto modes = toolbar.removeFromLeft (120);
-    midButton.setBounds (modes.removeFromLeft (30));
-    sideButton.setBounds (modes.removeFromLeft (30));
-    stereoButton.setBounds (modes.removeFromLeft (40));
-
-    zoomSlider.setBounds (toolbar.removeFromRight (150).reduced (5, 2));
-    logoBounds = toolbar.reduced (4, 2);
-
-    if (preferencesVisible)
-    {
-        auto inner = getPreferencesPanelBounds().reduced (20);
-        inner.removeFromTop (60);
-        gridToggle.setBounds (inner.removeFromTop (24).withTrimmedRight (20));
-        inner.removeFromTop (8);
-        auto bufferRow = inner.removeFromTop (24);
-        bufferLengthLabel.setBounds (bufferRow.removeFromLeft (110));
-        bufferLengthBox.setBounds (bufferRow.removeFromLeft (140));
-        inner.removeFromTop (8);
-        auto hueRow = inner.removeFromTop (24);
-        hueLabel.setBounds (hueRow.removeFromLeft (80));
-        hueSlider.setBounds (hueRow.withTrimmedRight (200));
-    }
-
-    updateSelectionPixelGeometry();
-    resizePending = true;
-    resizeTimeMs = juce::Time::getMillisecondCounter();
     lastEditorWidth = getWidth();
     lastEditorHeight = getHeight();
+}
 
-    const int toastWidth = std::min (getWidth(), 670) - 20;
-    reaperHint.setBounds ((getWidth() - toastWidth) / 2, getHeight() - 135, toastWidth, 95);
+// The background and the backdrop change only with the size, and filling them costs more
+// than copying them: they are drawn once into an image at the screen's pixel density.
+void QuillomatAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    const float scale = std::max (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    const int width = juce::roundToInt ((float) getWidth() * scale);
+    const int height = juce::roundToInt ((float) getHeight() * scale);
+
+    if (width <= 0 || height <= 0)
+        return;
+
+    if (backgroundImage.getWidth() != width || backgroundImage.getHeight() != height)
+    {
+        backgroundImage = juce::Image (juce::Image::RGB, width, height, false);
+        juce::Graphics imageGraphics (backgroundImage);
+        imageGraphics.addTransform (juce::AffineTransform::scale (scale));
+        imageGraphics.fillAll (backgroundColour);
+        paintBackdrop (imageGraphics, getWaveformBounds());
+    }
+
+    g.drawImageTransformed (backgroundImage, juce::AffineTransform::scale (1.0f / scale));
+
+    if (logoShown && logo != nullptr && ! logoBounds.isEmpty() && g.clipRegionIntersects (logoBounds))
+        logo->drawWithin (g, logoBounds.toFloat(), juce::RectanglePlacement::centred, 1.0f);
+}
+
+// The logo shows once there is a ring to show.
+void QuillomatAudioProcessorEditor::showLogo (bool shouldShow)
+{
+    if (shouldShow != logoShown)
+    {
+        logoShown = shouldShow;
+        repaint (logoBounds);
+    }
+}
+
+bool QuillomatAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
+{
+    if (key != juce::KeyPress::escapeKey)
+        return false;
+
+    if (preferences.isVisible())
+    {
+        setPreferencesVisible (false);
+        return true;
+    }
+
+    if (waveformView.hasAnythingToClear())
+    {
+        clearSelectionAndUnfreezeIfAuto();
+        return true;
+    }
+
+    return false;
+}
+
+//==============================================================================
+void QuillomatAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
+{
+    waveformView.mouseDown (e.getEventRelativeTo (&waveformView));
+
+    if (e.mods.isLeftButtonDown() && ! e.mods.isPopupMenu() && logoBounds.contains (e.getPosition()))
+        showLogoMenu();
+}
+
+void QuillomatAudioProcessorEditor::mouseDrag (const juce::MouseEvent& e) { waveformView.mouseDrag (e.getEventRelativeTo (&waveformView)); }
+void QuillomatAudioProcessorEditor::mouseUp (const juce::MouseEvent& e) { waveformView.mouseUp (e.getEventRelativeTo (&waveformView)); }
+
+void QuillomatAudioProcessorEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    // The toolbar strip keeps the wheel for its own controls.
+    if (e.position.y >= (float) (getHeight() - std::min (getHeight(), 30)))
+        return;
+
+    waveformView.mouseWheelMove (e.getEventRelativeTo (&waveformView), wheel);
+}
+
+//==============================================================================
+bool QuillomatAudioProcessorEditor::isFrozen() const { return processor.isFrozen(); }
+float QuillomatAudioProcessorEditor::zoomAfterWheel (float deltaY) const { return toolbar.zoomAfterWheel (deltaY); }
+
+void QuillomatAudioProcessorEditor::zoomedByView (float zoom)
+{
+    toolbar.showZoom (zoom);
+    settings.setZoomFactor (zoom);
+}
+
+// A press inside the tip dismisses it and does nothing else.
+bool QuillomatAudioProcessorEditor::takesPressAt (juce::Point<int> inWindow)
+{
+    if (! reaperHint.isVisible() || ! reaperHint.getBounds().contains (inWindow))
+        return false;
+
+    reaperHint.dismiss();
+    repaint();
+    return true;
 }
 
 //==============================================================================
 void QuillomatAudioProcessorEditor::timerCallback()
 {
-    if (! viewIsHeld())
-    {
-        pollSnapshot();
-        invalidateCacheIfAudioMoved();
-        updateLiveView();
-    }
-
-    fillInHistory();
+    settings.deliverPendingChanges(); // a state a host restored on its own thread
+    followTheRing();
     tickReaperHint();
-    tickAnimations();
-    tickCaptureEvents();
-    settleResize();
-    repaint();
+    waveformView.advanceAnimations (processor.getBlockRms());
+
+    // Capture events change the copy; they wait while an export reads it.
+    if (! exporter.isWriting())
+        tickCaptureEvents();
+
+    followExport();
+    waveformView.settleResize();
+    showLogo (waveformView.getVisibleSamples() > 0);
+    waveformView.repaint();
 }
 
-void QuillomatAudioProcessorEditor::pollSnapshot()
+void QuillomatAudioProcessorEditor::followTheRing()
 {
-    int total = 0, valid = 0, channels = 0, position = 0;
-    const int previousValid = mirrorValidSamples;
-    const int previousLength = mirrorBuffer.getNumSamples();
-    const int previousChannels = mirrorBuffer.getNumChannels();
+    if (exporter.isWriting())
+        return; // an export reads the copy: it stays as it is
 
-    if (! processor.tryGetRollingSnapshotForUI (mirrorBuffer, total, valid, channels, position))
-        return;
-
-    mirrorTotalSamples = total;
-    mirrorValidSamples = valid;
-    mirrorNumChannels = channels;
-    mirrorWritePosition = position;
-
-    const int copied = std::min (total, QuillomatAudioProcessor::snapshotRefreshSamples);
-
-    // A poll that reshapes the mirror leaves it silent apart from the newest stretch; what the
-    // ring recorded before that is filled in by fillInHistory.
-    if (mirrorBuffer.getNumSamples() != previousLength || mirrorBuffer.getNumChannels() != previousChannels
-        || mirrorSummary.getTotalSamples() != total)
+    if (! waveformView.isHeld())
     {
-        mirrorSummary.resetToSilence (total);
-        historyToFill = std::max (0, std::min (valid, total) - copied);
-        historyEnd = (int) normalizeToBuffer ((std::int64_t) position - copied);
-    }
-    else if (valid < previousValid)
-    {
-        historyToFill = 0; // the ring was emptied: there is no history left to fill in
+        if (mirror.catchUp (ring) == RingMirror::Change::newRecording)
+            waveformView.recordingReplaced();
+
+        waveformView.followLiveAudio();
     }
 
-
-    mirrorSummary.update (mirrorChannels(), position - copied, copied);
-}
-
-// The mirror's channels as the envelope reads them: the first twice for a one-channel ring.
-quillomat::StereoSource QuillomatAudioProcessorEditor::mirrorChannels() const
-{
-    return { mirrorBuffer.getReadPointer (0), mirrorBuffer.getReadPointer (mirrorNumChannels >= 2 ? 1 : 0) };
-}
-
-bool QuillomatAudioProcessorEditor::viewIsHeld() const
-{
-    return processor.isFrozen() || autoFrozen;
-}
-
-// A window opened on a ring that already holds audio copies that history in a stretch per
-// tick, newest first, so the picture is whole within moments and no tick stalls on a long ring.
-void QuillomatAudioProcessorEditor::fillInHistory()
-{
-    if (historyToFill <= 0 || mirrorTotalSamples <= 0 || mirrorNumChannels <= 0)
-        return;
-
-    if (historyEnd <= 0)
-        historyEnd = mirrorTotalSamples; // go on below the ring's end
-
-    const int count = std::min ({ historyToFill, historyEnd, historyStretch });
-    const int start = historyEnd - count;
-
-    if (! processor.tryCopyRingForUI (mirrorBuffer, start, count))
-        return; // the ring is busy or was reshaped; the next tick tries again
-
-    mirrorSummary.update (mirrorChannels(), start, count);
-    historyEnd = start;
-    historyToFill -= count;
-    invalidateWaveformCache();
-}
-
-void QuillomatAudioProcessorEditor::invalidateCacheIfAudioMoved()
-{
-    // About one pixel column's worth of new samples moves the picture.
-    const int width = getWidth() - 12;
-    const int threshold = (width <= 0 || visibleSamples <= 0)
-                              ? 512
-                              : juce::jlimit (64, 8192, (int) (((std::int64_t) visibleSamples + width - 1) / width));
-
-    int moved = mirrorWritePosition - cacheWritePosition;
-
-    if (moved < 0)
-        moved += mirrorTotalSamples;
-
-    if (cacheWritePosition < 0 || (mirrorTotalSamples > 0 && moved >= threshold) || mirrorValidSamples != cacheValidSamples)
-    {
-        invalidateWaveformCache();
-        cacheWritePosition = mirrorWritePosition;
-        cacheValidSamples = mirrorValidSamples;
-    }
-}
-
-void QuillomatAudioProcessorEditor::updateLiveView()
-{
-    const int window = geometry::zoomWindow (mirrorTotalSamples, zoomFactor);
-
-    if (mirrorTotalSamples <= 0 || ! (zoomFactor > 0.0f))
-    {
-        visibleSamples = 0;
-        viewStartIndex = 0;
-    }
-    else if (mirrorValidSamples <= 0)
-    {
-        visibleSamples = window;
-        viewStartIndex = 0;
-    }
-    else
-    {
-        visibleSamples = std::min (mirrorValidSamples, window);
-        viewStartIndex = getVisualStartIndexWithOffset (window);
-    }
+    if (mirror.fillHistory (ring))
+        waveformView.redrawPicture();
 }
 
 void QuillomatAudioProcessorEditor::tickReaperHint()
 {
-    if (! preferencesVisible && processor.reaperHintPending.exchange (false))
-    {
-        reaperHint.remainingTicks = reaperHintTicks;
-        reaperHint.setVisible (true);
-        reaperHint.repaint();
-    }
+    // While the preferences are open a requested tip waits for them to close.
+    if (! preferences.isVisible() && processor.consumeReaperHintRequest())
+        reaperHint.show();
 
-    if (reaperHint.isVisible())
-    {
-        const int remaining = reaperHint.remainingTicks;
-        reaperHint.remainingTicks = remaining - 1;
-
-        if (remaining > 1)
-            reaperHint.repaint();
-        else
-            reaperHint.setVisible (false);
-    }
-}
-
-void QuillomatAudioProcessorEditor::tickAnimations()
-{
-    if (edgePulseTicks > 0)
-        --edgePulseTicks;
-
-    if (freezeFlashTicks > 0)
-        --freezeFlashTicks;
-
-    if (mirrorValidSamples > lastSeenValidSamples && ! processor.isFrozen())
-        staleness = 0.0f;
-
-    lastSeenValidSamples = mirrorValidSamples;
-
-    pulsePhase += 0.08f;
-
-    if (pulsePhase > twoPi)
-        pulsePhase -= twoPi;
-
-    staleness = std::min (staleness + 0.02f, 1.0f);
-    smoothedLevel = 0.85f * smoothedLevel + 0.15f * juce::jlimit (0.0f, 1.0f, 6.0f * processor.blockRms.load());
+    reaperHint.tick();
 }
 
 void QuillomatAudioProcessorEditor::tickCaptureEvents()
@@ -580,175 +399,212 @@ void QuillomatAudioProcessorEditor::tickCaptureEvents()
 
     processor.releasePlaybackCaptureFreeze();
 
-    if (autoFrozen && processor.isFrozen())
+    if (waveformView.isAutoFrozen() && processor.isFrozen())
         clearSelectionAndUnfreezeIfAuto();
 }
 
-void QuillomatAudioProcessorEditor::settleResize()
-{
-    // During a live resize the waveform is rebuilt for the new size only once it settles.
-    if (resizePending && juce::Time::getMillisecondCounter() - resizeTimeMs > resizeSettleMs)
-    {
-        resizePending = false;
-        updateSelectionPixelGeometry();
-        invalidateWaveformCache();
-    }
-}
-
-//==============================================================================
-void QuillomatAudioProcessorEditor::clearSelection()
-{
-    hasSelection = false;
-    selectionStartSample = -1;
-    selectionEndSample = -1;
-    selectionPixelX = 0;
-    selectionPixelWidth = 0;
-}
-
-void QuillomatAudioProcessorEditor::dropSelectionAndPreview()
-{
-    clearSelection();
-    isSelecting = false;
-    previewVisible = false;
-    exportDragArmed = false;
-}
-
-void QuillomatAudioProcessorEditor::updateSelectionPixelGeometry()
-{
-    selectionPixelX = selectionPixelWidth = selectionWrapPixelX = selectionWrapPixelWidth = 0;
-
-    const int width = getWaveformBounds().getWidth();
-
-    if (! hasSelection || width <= 0 || mirrorTotalSamples <= 0 || visibleSamples <= 0)
-        return;
-
-    const auto viewStart = normalizeToBuffer (viewStartIndex);
-    const auto fromStart = normalizeToBuffer (normalizeToBuffer (selectionStartSample) - viewStart);
-    const auto fromEnd = normalizeToBuffer (normalizeToBuffer (selectionEndSample) - viewStart);
-
-    auto pixelAt = [width, this] (std::int64_t offset)
-    {
-        return juce::jlimit (0, width, roundHalfAway ((double) offset / (double) visibleSamples * (double) width));
-    };
-
-    const int x0 = pixelAt (fromStart);
-    const int x1 = pixelAt (fromEnd + 1);
-
-    if (fromEnd < fromStart)
-    {
-        // The span passes the view's left edge: its tail shows at the right, its head at the left.
-        selectionPixelX = x0;
-        selectionPixelWidth = width - x0;
-        selectionWrapPixelX = 0;
-        selectionWrapPixelWidth = x1;
-    }
-    else
-    {
-        selectionPixelX = std::min (x0, x1);
-        selectionPixelWidth = std::abs (x1 - x0);
-    }
-}
-
-//==============================================================================
 bool QuillomatAudioProcessorEditor::handlePlaybackCaptureOnStop()
 {
     if (! captureToggleOn)
         return false;
 
-    int start = 0, end = 0;
+    const auto take = processor.consumeCompletedTake();
 
-    if (! processor.consumePlaybackStopEvent (start, end))
+    if (! take.has_value())
         return false;
 
-    const int ringLength = mirrorTotalSamples > 0 ? mirrorTotalSamples : processor.getTotalBufferSamples();
+    // The take may have been recorded through a held view: the copy takes its audio first.
+    if (mirror.catchUp (ring) == RingMirror::Change::newRecording)
+        waveformView.recordingReplaced();
 
-    if (ringLength <= 0)
-        return false;
+    const int ringLength = mirror.getTotalSamples();
 
-    const auto first = geometry::normalizeToBuffer (start, ringLength);
-    auto last = geometry::normalizeToBuffer ((std::int64_t) end - 1, ringLength);
+    if (ringLength <= 0 || take->generation != mirror.getGeneration())
+        return false; // the take's recording is gone
+
+    auto first = (int) geometry::normalizeToBuffer (take->start, ringLength);
+    auto last = (int) geometry::normalizeToBuffer ((std::int64_t) take->end - 1, ringLength);
 
     // Leave out the moment of the stop itself.
     const double rate = processor.getSampleRate();
-    const int endTrim = rate > 0.0 ? roundHalfAway (captureEndTrimSeconds * rate) : 0;
+    const int endTrim = rate > 0.0 ? (int) std::round (captureEndTrimSeconds * rate) : 0;
 
     if (endTrim > 0 && inclusiveSpan (first, last, ringLength) > endTrim + 32)
-        last = geometry::normalizeToBuffer (last - endTrim, ringLength);
+        last = (int) geometry::normalizeToBuffer ((std::int64_t) last - endTrim, ringLength);
 
-    hasSelection = true;
-    selectionStartSample = first;
-    selectionEndSample = last;
-    selectionWraps = last < first;
+    // Start at the take's first sustained sound, where the copy holds the take.
+    const auto length = (int) inclusiveSpan (first, last, ringLength);
 
-    // Start at the take's first sustained sound, as far as the mirror shows it.
-    if (mirrorNumChannels > 0 && mirrorBuffer.getNumSamples() == ringLength && inclusiveSpan (first, last, ringLength) >= leadInRun + 1)
+    if (mirror.getNumChannels() > 0 && length >= leadInRun + 1 && mirror.holds (first, length))
     {
-        const auto length = inclusiveSpan (first, last, ringLength);
-        const int channels = std::min (mirrorNumChannels, mirrorBuffer.getNumChannels());
-        auto candidate = first;
-        int run = 0;
-
-        for (std::int64_t k = 0; k < length; ++k)
-        {
-            const auto index = (int) geometry::normalizeToBuffer (first + k, ringLength);
-            bool loud = false;
-
-            for (int c = 0; c < channels && ! loud; ++c)
-                loud = std::abs (mirrorBuffer.getSample (c, index)) > quillomat::captureSoundThreshold;
-
-            run = loud ? run + 1 : 0;
-
-            if (run == leadInRun)
-            {
-                candidate = geometry::normalizeToBuffer ((std::int64_t) index - (leadInRun - 1), ringLength);
-                break;
-            }
-        }
+        const int offset = mirror.findLoudRun (first, length, leadInRun);
+        const auto candidate = offset >= 0 ? (int) geometry::normalizeToBuffer ((std::int64_t) first + offset, ringLength) : first;
 
         if (inclusiveSpan (candidate, last, ringLength) >= leadInRun)
-        {
-            selectionStartSample = candidate;
-            selectionEndSample = last;
-            selectionWraps = last < candidate;
-        }
+            first = candidate;
     }
 
-    isSelecting = exportDragArmed = clickPending = previewVisible = false;
-    autoFrozen = true;
-    setFrozen (true);
-
-    // Hold the view with the take's end at the right edge.
-    frozenWritePosition = (int) geometry::normalizeToBuffer (selectionEndSample + 1, ringLength);
-
-    if (visibleSamples <= 0 && zoomFactor > 0.0f)
-    {
-        const int window = (int) ((float) ringLength / zoomFactor);
-        visibleSamples = window < geometry::minimumWindowSamples ? geometry::minimumWindowSamples : std::min (window, ringLength);
-    }
-
-    if (mirrorValidSamples > 0 && mirrorValidSamples < visibleSamples)
-        visibleSamples = mirrorValidSamples;
-
-    frozenViewStart = mirrorTotalSamples > 0 ? (int) normalizeToBuffer ((std::int64_t) frozenWritePosition - visibleSamples) : 0;
-    viewStartIndex = (visibleSamples > 0 && mirrorTotalSamples > 0 && mirrorValidSamples > 0) ? (int) normalizeToBuffer (frozenViewStart) : 0;
-
-    updateSelectionPixelGeometry();
-    invalidateWaveformCache();
-    repaint();
+    waveformView.holdTake (first, last);
     return true;
 }
 
 void QuillomatAudioProcessorEditor::clearSelectionAndUnfreezeIfAuto()
 {
-    dropSelectionAndPreview();
+    waveformView.clearSelectionAndUnfreezeIfAuto();
+}
 
-    if (autoFrozen)
+//==============================================================================
+QuillomatAudioProcessorEditor::ExportedTake QuillomatAudioProcessorEditor::selectionKey() const
+{
+    const auto& selection = waveformView.getSelection();
+    return { selection.start, selection.end, waveformView.getChannelMode(), {} };
+}
+
+std::optional<TakeExporter::Take> QuillomatAudioProcessorEditor::takeOfSelection() const
+{
+    const auto& selection = waveformView.getSelection();
+    const int valid = mirror.getValidSamples();
+    const int channels = std::min (2, mirror.getNumChannels());
+
+    if (! selection.exists || ! waveformView.isHeld() || mirror.getTotalSamples() <= 0 || valid <= 0 || channels <= 0)
+        return std::nullopt;
+
+    auto toRecorded = [&] (std::int64_t index)
+    { return (int) juce::jlimit ((std::int64_t) 0, (std::int64_t) valid - 1, waveformView.normalizeToBuffer (index)); };
+
+    const int start = toRecorded (selection.start);
+    const int endExclusive = toRecorded (selection.end) + 1;
+    const int length = selection.wraps ? (valid - start) + endExclusive : std::max (0, endExclusive - start);
+
+    if (length <= 0)
+        return std::nullopt;
+
+    // The span in ring order: the older part, up to the end of what is recorded, first.
+    TakeExporter::Take take;
+    take.numChannels = channels;
+    take.firstStart = start;
+    take.firstLength = selection.wraps ? valid - start : length;
+    take.secondLength = length - take.firstLength;
+    take.channelMode = waveformView.getChannelMode();
+    take.sampleRate = processor.getSampleRate() > 0.0 ? processor.getSampleRate() : fallbackSampleRate;
+
+    for (int c = 0; c < channels; ++c)
+        take.channels[(size_t) c] = mirror.getSamples().getReadPointer (c);
+
+    // What the picture shows is what is written: every sample must be in the copy.
+    if (! mirror.holds (take.firstStart, take.firstLength) || (take.secondLength > 0 && ! mirror.holds (0, take.secondLength)))
+        return std::nullopt;
+
+    return take;
+}
+
+bool QuillomatAudioProcessorEditor::exportSelectionToWav()
+{
+    const auto take = takeOfSelection();
+
+    if (! take.has_value())
+        return false;
+
+    lastExportFile = TakeExporter::nextExportFile();
+
+    if (! TakeExporter::write (*take, lastExportFile))
+        return false;
+
+    written = selectionKey();
+    written.file = lastExportFile;
+    return true;
+}
+
+bool QuillomatAudioProcessorEditor::writeSelectionToWav (const juce::AudioBuffer<float>& audio)
+{
+    TakeExporter::Take take;
+    take.numChannels = std::min (2, audio.getNumChannels());
+    take.firstLength = audio.getNumSamples();
+    take.sampleRate = processor.getSampleRate() > 0.0 ? processor.getSampleRate() : fallbackSampleRate;
+
+    for (int c = 0; c < take.numChannels; ++c)
+        take.channels[(size_t) c] = audio.getReadPointer (c);
+
+    if (take.numChannels <= 0 || take.firstLength <= 0)
+        return false;
+
+    lastExportFile = TakeExporter::nextExportFile();
+    return TakeExporter::write (take, lastExportFile);
+}
+
+// A drag that began on the selection: a file already written for it is dragged at once; a
+// short take is written now and dragged; a long one is written on the exporter's thread while
+// the selection shows the progress, and the drag waits for it.
+bool QuillomatAudioProcessorEditor::dragOutSelection()
+{
+    const auto take = takeOfSelection();
+
+    if (! take.has_value())
+        return false;
+
+    if (written.isOf (selectionKey()) && written.file.existsAsFile())
     {
-        setFrozen (false);
-        autoFrozen = false;
-        frozenWritePosition = -1;
+        dragOut (written.file);
+        return false;
     }
 
-    invalidateWaveformCache();
-    repaint();
+    if (exporter.isWriting())
+        return writing.isOf (selectionKey());
+
+    if ((std::int64_t) take->getNumFrames() * take->getNumOutputChannels() <= shortTakeSamples)
+    {
+        if (exportSelectionToWav())
+            dragOut (lastExportFile);
+
+        return false;
+    }
+
+    lastExportFile = TakeExporter::nextExportFile();
+    writing = selectionKey();
+    writing.file = lastExportFile;
+
+    if (! exporter.startWriting (*take, lastExportFile))
+        return false;
+
+    waveformView.showExportProgress (0.0f);
+    return true;
+}
+
+bool QuillomatAudioProcessorEditor::dragOutWhenWritten()
+{
+    if (exporter.isWriting())
+        return false;
+
+    followExport();
+
+    if (written.isOf (selectionKey()) && written.file.existsAsFile())
+        dragOut (written.file);
+
+    return true;
+}
+
+void QuillomatAudioProcessorEditor::followExport()
+{
+    if (exporter.isWriting())
+    {
+        waveformView.showExportProgress (exporter.getProgress());
+        return;
+    }
+
+    const auto outcome = exporter.takeOutcome();
+
+    if (! outcome.has_value())
+        return;
+
+    waveformView.showExportProgress (std::nullopt);
+
+    if (outcome->existsAsFile())
+        written = writing;
+
+    writing = {};
+}
+
+void QuillomatAudioProcessorEditor::dragOut (const juce::File& file)
+{
+    performExternalDragDropOfFiles ({ file.getFullPathName() }, false, this);
 }

@@ -1,7 +1,7 @@
 // Quillomat - rolling capture plug-in
 // Copyright (C) 2026 Tervalen Audio. Licensed under the GPL, version 3 or later.
 
-#include "CaptureMath.h"
+#include "engine/CaptureMath.h"
 
 #include <gtest/gtest.h>
 

@@ -22,27 +22,6 @@ protected:
         ProcessorTest::SetUp();
         prepare (rate);
     }
-
-    struct Span
-    {
-        int start = -1, end = -1;
-    };
-
-    std::optional<Span> takeStopEvent()
-    {
-        Span span;
-
-        if (! processor->consumePlaybackStopEvent (span.start, span.end))
-            return std::nullopt;
-
-        return span;
-    }
-
-    // Stream index i -> sample; loud only in [from, to).
-    static SampleFunction loudBetween (int from, int to)
-    {
-        return [from, to] (int, int i) { return i >= from && i < to ? 0.5f : 0.0f; };
-    }
 };
 
 TEST_F (Capture, ATransportTakeRunsFromStartToStop)
@@ -56,7 +35,7 @@ TEST_F (Capture, ATransportTakeRunsFromStartToStop)
     playHead.playing = false;
     feed (512, quiet);
 
-    EXPECT_TRUE (processor->playbackCaptureFreeze.load());
+    EXPECT_TRUE (processor->isCaptureFreezeHeld());
     const auto span = takeStopEvent();
     ASSERT_TRUE (span.has_value());
     EXPECT_EQ (span->start, 1000);
@@ -149,9 +128,9 @@ TEST_F (Capture, ASoundTakeNeedsAFullTenthOfSilence)
 {
     feed (50, loud, 50);
     feed (99, quiet, 99);
-    EXPECT_FALSE (processor->stopEventPending.load());
+    EXPECT_FALSE (takeStopEvent().has_value());
     feed (1, quiet, 1);
-    EXPECT_TRUE (processor->stopEventPending.load());
+    EXPECT_TRUE (takeStopEvent().has_value());
 }
 
 TEST_F (Capture, ASoundTakeEndingExactlyAtIndexZeroEndsAtTheWritePosition)
@@ -199,22 +178,24 @@ TEST_F (Capture, ARestartBeforeTheWindowLooksDropsTheStopEvent)
 
     EXPECT_FALSE (takeStopEvent().has_value());
     EXPECT_TRUE (processor->consumePlaybackResumeEvent());
-    EXPECT_FALSE (processor->playbackCaptureFreeze.load());
+    EXPECT_FALSE (processor->isCaptureFreezeHeld());
 }
 
 TEST_F (Capture, TheReaperTipIsAskedForOnceOnTheFirstStartInReaper)
 {
-    for (const bool reaper : { false, true })
+    const std::pair<const char*, bool> hosts[] = { { "Bitwig Studio", false }, { "REAPER", true }, { "Cockos reaper (x64)", true } };
+
+    for (const auto& [host, reaper] : hosts)
     {
-        create();
+        create (host);
         prepare (rate);
-        processor->isReaper = reaper;
+        EXPECT_EQ (processor->runsInReaper(), reaper) << host;
 
         for (int start = 0; start < 3; ++start)
         {
             playHead.playing = true;
             feed (64, quiet);
-            EXPECT_EQ (processor->reaperHintPending.exchange (false), reaper && start == 0) << "start " << start;
+            EXPECT_EQ (processor->consumeReaperHintRequest(), reaper && start == 0) << host << ", start " << start;
             playHead.playing = false;
             feed (64, quiet);
         }
@@ -231,7 +212,7 @@ TEST_F (Capture, WithCaptureOffTheTransportRaisesNoEvents)
 
     EXPECT_FALSE (takeStopEvent().has_value());
     EXPECT_FALSE (processor->consumePlaybackResumeEvent());
-    EXPECT_FALSE (processor->playbackCaptureFreeze.load());
+    EXPECT_FALSE (processor->isCaptureFreezeHeld());
 }
 
 TEST_F (Capture, SwitchingCaptureOffDiscardsTheTakeAndOnAgainStartsAtTheNextLoudBlock)
@@ -296,24 +277,58 @@ TEST_F (Capture, TheCaptureFreezeHoldsTheRingUntilTheNextStart)
     playHead.playing = true;
     feed (512, loud);
     EXPECT_EQ (writePosition(), 2048);
-    EXPECT_FALSE (processor->playbackCaptureFreeze.load());
+    EXPECT_FALSE (processor->isCaptureFreezeHeld());
 }
 
-TEST_F (Capture, ATakeSurvivesAResizeAndReportsItsPositionsInTheNewRing)
+// A clear or a resize starts a new recording; the take state of the old one goes with it in the
+// same step. A take running under a playing transport starts again with the new recording;
+// one that had completed is not handed out; a sound take that was running is dropped.
+TEST_F (Capture, ATakeNeverOutlivesItsRecording)
 {
-    feed (100'000, quiet, 4000);
-    playHead.playing = true;
-    feed (5000, loud, 1000);           // starts at 100,000 in the 120,000-sample ring
-    processor->setBufferLengthSeconds (300.0);
-    prepare (100.0);                   // 30,000 samples now
-    feed (2000, loud, 1000);
-    playHead.playing = false;
-    feed (100, quiet, 100);
+    struct Case
+    {
+        const char* name;
+        std::function<void (QuillomatAudioProcessor&)> emptyTheRing;
+    };
 
-    const auto span = takeStopEvent();
-    ASSERT_TRUE (span.has_value());
-    EXPECT_EQ (span->start, 100'000 % 30'000);
-    EXPECT_EQ (span->end, 2100);
+    const Case cases[] = {
+        { "Refresh", [] (QuillomatAudioProcessor& p) { p.clearBuffer(); } },
+        { "a new length", [] (QuillomatAudioProcessor& p) { p.setBufferLengthSeconds (p.getSettings().get().bufferSeconds == 300.0 ? 120.0 : 300.0); } },
+        { "the host prepares again", [] (QuillomatAudioProcessor& p) { p.prepareToPlay (rate, 512); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        // A take started at ring index 30,000, then the ring is emptied, then 10,512 samples.
+        create();
+        prepare (rate);
+        feed (30'000, quiet, 1000);
+        playHead.playing = true;
+        feed (5000, loud, 1000);
+        c.emptyTheRing (*processor);
+        feed (10'000, loud, 1000);
+        playHead.playing = false;
+        feed (512, quiet, 512);
+
+        const auto span = takeStopEvent();
+        ASSERT_TRUE (span.has_value()) << c.name;
+        EXPECT_EQ (span->start, 0) << c.name;
+        EXPECT_EQ (span->end, 10'512) << c.name;
+
+        // A take that completed before the ring was emptied is gone with it.
+        playHead.playing = true;
+        feed (2000, loud, 1000);
+        playHead.playing = false;
+        feed (100, quiet, 100);
+        c.emptyTheRing (*processor);
+        EXPECT_FALSE (takeStopEvent().has_value()) << c.name;
+
+        // So is a sound take that was running.
+        feed (300, loud, 100);
+        c.emptyTheRing (*processor);
+        feed (1000, quiet, 100);
+        EXPECT_FALSE (takeStopEvent().has_value()) << c.name;
+    }
 }
 
 TEST_F (Capture, AStopEventFoundWithoutARingIsDropped)

@@ -3,16 +3,28 @@
 
 #include "EditorSupport.h"
 
+using namespace quillomat;
 using namespace quillomat::test;
 
 namespace
 {
-using Rect = juce::Rectangle<int>;
-
 constexpr int twoMinutesAt48k = 5'760'000;
+
+juce::MemoryBlock stateFromXml (const juce::String& xmlText)
+{
+    juce::MemoryBlock data;
+    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (xmlText), data);
+    return data;
+}
 
 class Editor : public EditorTest
 {
+protected:
+    void restore (const juce::String& xmlText)
+    {
+        const auto state = stateFromXml (xmlText);
+        processor->setStateInformation (state.getData(), (int) state.getSize());
+    }
 };
 
 TEST_F (Editor, OpensAtTheSavedSizeWithinTheWindowLimits)
@@ -26,8 +38,7 @@ TEST_F (Editor, OpensAtTheSavedSizeWithinTheWindowLimits)
     for (const auto& [savedWidth, savedHeight, width, height] : cases)
     {
         editor.reset(); // closing hands its own size back
-        processor->editorWidth = savedWidth;
-        processor->editorHeight = savedHeight;
+        processor->setEditorSize (savedWidth, savedHeight);
         open();
         EXPECT_EQ (editor->getWidth(), width) << savedWidth << "x" << savedHeight;
         EXPECT_EQ (editor->getHeight(), height) << savedWidth << "x" << savedHeight;
@@ -39,8 +50,8 @@ TEST_F (Editor, ClosingHandsTheWindowSizeToTheProcessorAndThePreferences)
     open().setSize (1200, 640);
     editor.reset();
 
-    EXPECT_EQ (processor->editorWidth, 1200);
-    EXPECT_EQ (processor->editorHeight, 640);
+    EXPECT_EQ (settings().editorWidth, 1200);
+    EXPECT_EQ (settings().editorHeight, 640);
 
     juce::PropertiesFile prefs (QuillomatAudioProcessor::getPreferencesOptions());
     EXPECT_EQ (prefs.getIntValue ("editorWidth"), 1200);
@@ -56,91 +67,45 @@ TEST_F (Editor, OpeningSwitchesCaptureOnAndResumesTheLiveView)
 
     EXPECT_TRUE (processor->isPlaybackCaptureEnabled());
     EXPECT_FALSE (processor->isFrozen());
-    EXPECT_TRUE (inspect().playbackCaptureButton().getToggleState());
-    EXPECT_EQ (inspect().freezeButton().getButtonText(), "Freeze");
-}
-
-TEST_F (Editor, LaysOutTheToolbarAndTheAmplitudeColumn)
-{
-    open();
-    auto in = inspect();
-
-    const std::pair<juce::Component*, Rect> cases[] = {
-        { &in.freezeButton(), { 6, 384, 80, 30 } },
-        { &in.playbackCaptureButton(), { 87, 385, 28, 28 } },
-        { &in.refreshButton(), { 119, 388, 24, 22 } },
-        { &in.midButton(), { 146, 384, 30, 30 } },
-        { &in.sideButton(), { 176, 384, 30, 30 } },
-        { &in.stereoButton(), { 206, 384, 40, 30 } },
-        { &in.zoomSlider(), { 725, 386, 140, 26 } },
-        { &in.ampSlider(), { 872, 140, 20, 140 } },
-    };
-
-    for (const auto& [component, bounds] : cases)
-        EXPECT_EQ (component->getBounds(), bounds) << component->getName() << " " << component->getBounds().toString();
-
-    EXPECT_EQ (in.logoBounds(), Rect (270, 386, 446, 26));
-    EXPECT_EQ (editor->getWaveformBounds(), Rect (6, 6, 888, 378));
-}
-
-TEST_F (Editor, TheReaperTipSitsCentredAboveTheToolbar)
-{
-    const std::tuple<int, Rect> cases[] = {
-        { 600, { 10, 420 - 135, 580, 95 } },
-        { 1000, { 175, 420 - 135, 650, 95 } },
-        { 2400, { 875, 420 - 135, 650, 95 } },
-    };
-
-    open();
-
-    for (const auto& [width, bounds] : cases)
-    {
-        editor->setSize (width, 420);
-        EXPECT_EQ (inspect().reaperHint().getBounds(), bounds) << width;
-    }
+    EXPECT_TRUE (button ("playbackCapture").getToggleState());
+    EXPECT_EQ (button ("freeze").getButtonText(), "Freeze");
 }
 
 TEST_F (Editor, ControlsStartWithTheirTextsRangesAndTheSavedSettings)
 {
-    processor->zoomFactor = 2.5f;
-    processor->ampScale = 1.75f;
-    processor->hueOffset = 0.25f;
-    processor->showGrid = true;
+    processor->getSettings().setZoomFactor (2.5f);
+    processor->getSettings().setAmpScale (1.75f);
+    processor->setVisualPrefs (0.25f, true);
     open();
-    auto in = inspect();
 
-    EXPECT_EQ (in.freezeButton().getButtonText(), "Freeze");
-    EXPECT_FALSE (in.freezeButton().getToggleState());
-    EXPECT_EQ (in.midButton().getButtonText(), "M");
-    EXPECT_EQ (in.sideButton().getButtonText(), "S");
-    EXPECT_EQ (in.stereoButton().getButtonText(), "L+R");
-    EXPECT_TRUE (in.stereoButton().getToggleState());
-    EXPECT_FALSE (in.midButton().getToggleState());
-    EXPECT_EQ (in.playbackCaptureButton().getComponentID(), "playbackCapture");
-    EXPECT_EQ (in.playbackCaptureButton().getTooltip(), "Playback Capture");
-    EXPECT_EQ (in.refreshButton().getTooltip(), "Refresh");
-    EXPECT_NE (in.refreshButton().getNormalImage(), nullptr);
+    EXPECT_EQ (button ("freeze").getButtonText(), "Freeze");
+    EXPECT_FALSE (button ("freeze").getToggleState());
+    EXPECT_EQ (button ("mid").getButtonText(), "M");
+    EXPECT_EQ (button ("side").getButtonText(), "S");
+    EXPECT_EQ (button ("stereo").getButtonText(), "L+R");
+    EXPECT_TRUE (button ("stereo").getToggleState());
+    EXPECT_FALSE (button ("mid").getToggleState());
+    EXPECT_EQ (button ("playbackCapture").getTooltip(), "Playback Capture");
+    EXPECT_EQ (control<juce::DrawableButton> ("refresh").getTooltip(), "Refresh");
+    EXPECT_NE (control<juce::DrawableButton> ("refresh").getNormalImage(), nullptr);
 
-    EXPECT_EQ (in.zoomSlider().getMinimum(), 1.0);
-    EXPECT_EQ (in.zoomSlider().getMaximum(), 64.0);
-    EXPECT_DOUBLE_EQ (in.zoomSlider().getInterval(), 0.1);
-    EXPECT_DOUBLE_EQ (in.zoomSlider().getValue(), 2.5);
-    EXPECT_FLOAT_EQ (in.zoomFactor(), 2.5f);
-    EXPECT_EQ (in.ampSlider().getSliderStyle(), juce::Slider::LinearVertical);
-    EXPECT_DOUBLE_EQ (in.ampSlider().getValue(), 1.75);
-    EXPECT_EQ (in.ampSlider().getDoubleClickReturnValue(), 1.0);
+    auto& zoom = slider ("zoom");
+    EXPECT_EQ (zoom.getMinimum(), 1.0);
+    EXPECT_EQ (zoom.getMaximum(), 64.0);
+    EXPECT_DOUBLE_EQ (zoom.getInterval(), 0.1);
+    EXPECT_DOUBLE_EQ (zoom.getValue(), 2.5);
+    EXPECT_FLOAT_EQ (view().getZoom(), 2.5f);
+    EXPECT_EQ (slider ("amp").getSliderStyle(), juce::Slider::LinearVertical);
+    EXPECT_DOUBLE_EQ (slider ("amp").getValue(), 1.75);
+    EXPECT_EQ (slider ("amp").getDoubleClickReturnValue(), 1.0);
 
-    EXPECT_TRUE (in.showGrid());
-    EXPECT_TRUE (in.gridToggle().getToggleState());
-    EXPECT_DOUBLE_EQ (in.hueSlider().getValue(), 0.25);
-    EXPECT_EQ (in.waveformColour(), juce::Colour (0xff66ccff).withRotatedHue (0.25f));
-    EXPECT_EQ (in.hueLabel().getText(), "Color Hue");
-    EXPECT_EQ (in.bufferLengthLabel().getText(), "Buffer length");
-
-    for (juce::Component* c : { (juce::Component*) &in.gridToggle(), (juce::Component*) &in.hueSlider(),
-                                (juce::Component*) &in.hueLabel(), (juce::Component*) &in.bufferLengthLabel(),
-                                (juce::Component*) &in.bufferLengthBox() })
-        EXPECT_FALSE (c->isVisible()) << c->getName();
+    EXPECT_TRUE (view().getShowGrid());
+    EXPECT_TRUE (control<juce::ToggleButton> ("grid").getToggleState());
+    EXPECT_DOUBLE_EQ (slider ("hue").getValue(), 0.25);
+    EXPECT_EQ (view().getColour(), juce::Colour (0xff66ccff).withRotatedHue (0.25f));
+    EXPECT_EQ (control<juce::Label> ("hueLabel").getText(), "Color Hue");
+    EXPECT_EQ (control<juce::Label> ("bufferLengthLabel").getText(), "Buffer length");
+    EXPECT_FALSE (panel().isVisible());
 }
 
 TEST_F (Editor, TheBufferLengthBoxShowsAndSetsTheSavedLength)
@@ -148,15 +113,18 @@ TEST_F (Editor, TheBufferLengthBoxShowsAndSetsTheSavedLength)
     const std::pair<double, int> shown[] = { { 120.0, 1 }, { 239.0, 1 }, { 240.0, 2 }, { 300.0, 2 }, { 540.0, 3 }, { 600.0, 3 } };
 
     for (const auto& [seconds, id] : shown)
+        EXPECT_EQ (bufferLengthItemFor (seconds), id) << seconds;
+
+    for (const double seconds : { 120.0, 300.0, 600.0 })
     {
-        processor->bufferSeconds = seconds;
+        processor->setBufferLengthSeconds (seconds);
         open();
-        EXPECT_EQ (inspect().bufferLengthBox().getSelectedId(), id) << seconds;
+        EXPECT_EQ (control<juce::ComboBox> ("bufferLength").getSelectedId(), bufferLengthItemFor (seconds)) << seconds;
     }
 
     prepare (48000.0);
     open();
-    auto& box = inspect().bufferLengthBox();
+    auto& box = control<juce::ComboBox> ("bufferLength");
     EXPECT_EQ (box.getItemText (1), "5 minutes");
 
     const std::pair<int, double> chosen[] = { { 2, 300.0 }, { 3, 600.0 }, { 1, 120.0 } };
@@ -164,7 +132,7 @@ TEST_F (Editor, TheBufferLengthBoxShowsAndSetsTheSavedLength)
     for (const auto& [id, seconds] : chosen)
     {
         box.setSelectedId (id, juce::sendNotificationSync);
-        EXPECT_EQ (processor->bufferSeconds, seconds) << id;
+        EXPECT_EQ (settings().bufferSeconds, seconds) << id;
         EXPECT_EQ (ringSize(), (int) (seconds * 48000.0)) << id;
     }
 }
@@ -172,33 +140,22 @@ TEST_F (Editor, TheBufferLengthBoxShowsAndSetsTheSavedLength)
 TEST_F (Editor, ThePreferencesPanelOpensFromTheLogoAndClosesWithEscOrAPressOutside)
 {
     open();
-    auto in = inspect();
+    Mouse mouse (*editor);
 
-    const auto logoCentre = in.logoBounds().getCentre();
-    press (*editor, logoCentre);
-    ASSERT_TRUE (in.preferencesVisible());
+    mouse.click (quillomat::layout::toolbar (editor->getLocalBounds()).logo.getCentre());
+    ASSERT_TRUE (panel().isVisible());
+    EXPECT_EQ (editor->getPreferencesPanelBounds(), juce::Rectangle<int> (150, 70, 600, 280));
 
-    // The panel is the window less a sixth on each side; its rows lie inside it.
-    EXPECT_EQ (editor->getPreferencesPanelBounds(), Rect (150, 70, 600, 280));
-    EXPECT_EQ (in.gridToggle().getBounds(), Rect (170, 150, 540, 24));
-    EXPECT_EQ (in.bufferLengthLabel().getBounds(), Rect (170, 182, 110, 24));
-    EXPECT_EQ (in.bufferLengthBox().getBounds(), Rect (280, 182, 140, 24));
-    EXPECT_EQ (in.hueLabel().getBounds(), Rect (170, 214, 80, 24));
-    EXPECT_EQ (in.hueSlider().getBounds(), Rect (250, 214, 280, 24));
-    EXPECT_TRUE (in.hueSlider().isVisible());
-    EXPECT_TRUE (in.bufferLengthBox().isVisible());
+    mouse.click ({ 400, 300 }); // inside the panel, on no control: swallowed
+    EXPECT_TRUE (panel().isVisible());
 
-    press (*editor, { 400, 300 }); // inside the panel, on no control: swallowed
-    EXPECT_TRUE (in.preferencesVisible());
-
-    press (*editor, { 20, 20 }); // outside: closes, and does nothing else
-    EXPECT_FALSE (in.preferencesVisible());
-    EXPECT_FALSE (in.hueSlider().isVisible());
+    mouse.click ({ 20, 20 }); // outside: closes, and does nothing else
+    EXPECT_FALSE (panel().isVisible());
     EXPECT_FALSE (processor->isFrozen());
 
     editor->showLogoMenu();
     EXPECT_TRUE (editor->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
-    EXPECT_FALSE (in.preferencesVisible());
+    EXPECT_FALSE (panel().isVisible());
 
     // With the panel closed and nothing to clear, Esc goes to the host; other keys always do.
     EXPECT_FALSE (editor->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
@@ -208,29 +165,55 @@ TEST_F (Editor, ThePreferencesPanelOpensFromTheLogoAndClosesWithEscOrAPressOutsi
 TEST_F (Editor, TheHueAndGridControlsChangeTheWindowAndThePreferences)
 {
     open();
-    auto in = inspect();
     editor->showLogoMenu();
 
-    in.hueSlider().setValue (-0.5, juce::sendNotificationSync);
-    EXPECT_EQ (in.waveformColour(), juce::Colour (0xff66ccff).withRotatedHue (-0.5f));
-    EXPECT_FLOAT_EQ (processor->hueOffset, -0.5f);
+    slider ("hue").setValue (-0.5, juce::sendNotificationSync);
+    EXPECT_EQ (view().getColour(), juce::Colour (0xff66ccff).withRotatedHue (-0.5f));
+    EXPECT_FLOAT_EQ (settings().hueOffset, -0.5f);
 
-    click (in.gridToggle());
-    EXPECT_TRUE (in.showGrid());
-    EXPECT_TRUE (processor->showGrid);
+    click (control<juce::ToggleButton> ("grid"));
+    EXPECT_TRUE (view().getShowGrid());
+    EXPECT_TRUE (settings().showGrid);
 
     juce::PropertiesFile prefs (QuillomatAudioProcessor::getPreferencesOptions());
     EXPECT_TRUE (prefs.getBoolValue ("showGrid"));
 
-    in.ampSlider().setValue (3.0, juce::sendNotificationSync);
-    EXPECT_FLOAT_EQ (processor->ampScale, 3.0f);
+    slider ("amp").setValue (3.0, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (settings().ampScale, 3.0f);
+    EXPECT_FLOAT_EQ (view().getAmpScale(), 3.0f);
 
-    click (in.sideButton());
-    EXPECT_EQ (in.channelMode(), quillomat::channelModeSide);
-    EXPECT_FALSE (in.stereoButton().getToggleState());
-    click (in.midButton());
-    EXPECT_EQ (in.channelMode(), quillomat::channelModeMid);
-    EXPECT_FALSE (in.sideButton().getToggleState());
+    click (button ("side"));
+    EXPECT_EQ (view().getChannelMode(), channelModeSide);
+    EXPECT_FALSE (button ("stereo").getToggleState());
+    click (button ("mid"));
+    EXPECT_EQ (view().getChannelMode(), channelModeMid);
+    EXPECT_FALSE (button ("side").getToggleState());
+}
+
+// A state the host restores while the window is open shows in it at once: zoom, amplitude,
+// grid, hue and buffer length.
+TEST_F (Editor, AnOpenWindowShowsARestoredState)
+{
+    open();
+    restore ("<QuillomatState zoomFactor=\"8\" ampScale=\"2\" hueOffset=\"0.5\" showGrid=\"1\" bufferSeconds=\"300\"/>");
+
+    EXPECT_DOUBLE_EQ (slider ("zoom").getValue(), 8.0);
+    EXPECT_FLOAT_EQ (view().getZoom(), 8.0f);
+    EXPECT_DOUBLE_EQ (slider ("amp").getValue(), 2.0);
+    EXPECT_FLOAT_EQ (view().getAmpScale(), 2.0f);
+    EXPECT_DOUBLE_EQ (slider ("hue").getValue(), 0.5);
+    EXPECT_EQ (view().getColour(), juce::Colour (0xff66ccff).withRotatedHue (0.5f));
+    EXPECT_TRUE (control<juce::ToggleButton> ("grid").getToggleState());
+    EXPECT_TRUE (view().getShowGrid());
+    EXPECT_EQ (control<juce::ComboBox> ("bufferLength").getSelectedId(), 2);
+
+    // A host may restore on a thread of its own: the window shows it by its next tick.
+    std::thread host ([this] { restore ("<QuillomatState zoomFactor=\"16\" ampScale=\"0.5\"/>"); });
+    host.join();
+    tick();
+    EXPECT_DOUBLE_EQ (slider ("zoom").getValue(), 16.0);
+    EXPECT_DOUBLE_EQ (slider ("amp").getValue(), 0.5);
+    EXPECT_FALSE (view().getShowGrid());
 }
 
 // The channel mode shows at once, also while the view is held and nothing else redraws it.
@@ -238,23 +221,22 @@ TEST_F (Editor, ChangingTheChannelModeRedrawsAHeldView)
 {
     prepare (48000.0);
     open();
-    auto in = inspect();
     feedWhileTicking (100'000, constant (0.25f)); // identical channels: no side signal
     editor->setFrozen (true);
-    paintWindow (*editor);
-    ASSERT_LT (in.cache().topEdge[400], 0.5f);
+    paintComponent (*editor);
+    ASSERT_LT (view().getPicture().topEdge[400], 0.5f);
 
-    click (in.sideButton());
-    paintWindow (*editor);
-    EXPECT_EQ (in.cache().topEdge[400], 0.5f);
+    click (button ("side"));
+    paintComponent (*editor);
+    EXPECT_EQ (view().getPicture().topEdge[400], 0.5f);
 
-    click (in.stereoButton());
-    paintWindow (*editor);
-    EXPECT_LT (in.cache().topEdge[400], 0.5f);
+    click (button ("stereo"));
+    paintComponent (*editor);
+    EXPECT_LT (view().getPicture().topEdge[400], 0.5f);
 }
 
-// The window copies only the newest audio on each tick; a window opened on a recording
-// fills in what was recorded before it, newest first, within a few ticks.
+// The window copies only the newest audio on each tick; a window opened on a recording fills
+// in what was recorded before it within a few ticks, and draws it.
 TEST_F (Editor, AWindowOpenedOnARecordingShowsItsHistory)
 {
     const std::pair<const char*, int> cases[] = {
@@ -266,20 +248,14 @@ TEST_F (Editor, AWindowOpenedOnARecordingShowsItsHistory)
     {
         restart();
         prepare (48000.0);
-        feed (recorded, ramp(), 8192);
+        feed (recorded, constant (0.5f), 8192);
 
         open();
         tick (12); // half a million samples a tick
-        auto in = inspect();
-        const auto& mirror = in.mirror();
-        const int shown = std::min (recorded, twoMinutesAt48k);
-
-        for (int i = 0; i < shown; i += 997)
-            ASSERT_EQ (mirror.getSample (1, i), ring (1, i)) << name << " index " << i;
 
         // The oldest audio, at the left edge at zoom 1, is drawn.
-        paintWindow (*editor);
-        EXPECT_LT (in.cache().topEdge[5], 0.4f) << name;
+        paintComponent (*editor);
+        EXPECT_LT (view().getPicture().topEdge[5], 0.4f) << name;
     }
 }
 
@@ -288,66 +264,62 @@ TEST_F (Editor, AWindowOpenedOnARecordingShowsItsHistory)
 TEST_F (Editor, TheLiveViewFollowsZoomAndTheRecordedAudio)
 {
     prepare (48000.0);
-    processor->zoomFactor = 64.0f;
+    processor->getSettings().setZoomFactor (64.0f);
     open();
-    auto in = inspect();
 
     tick();
-    EXPECT_EQ (in.mirrorTotalSamples(), twoMinutesAt48k);
-    EXPECT_EQ (in.visibleSamples(), twoMinutesAt48k / 64); // nothing recorded yet: the window itself
-    EXPECT_EQ (in.viewStartIndex(), 0);
+    EXPECT_EQ (view().getVisibleSamples(), twoMinutesAt48k / 64); // nothing recorded yet: the window itself
+    EXPECT_EQ (view().getViewStart(), 0);
 
     feedWhileTicking (50'000, constant (0.25f));
-    EXPECT_EQ (in.visibleSamples(), 50'000); // fewer recorded than the window
-    EXPECT_EQ (in.viewStartIndex(), 0);
+    EXPECT_EQ (view().getVisibleSamples(), 50'000); // fewer recorded than the window
+    EXPECT_EQ (view().getViewStart(), 0);
 
     feedWhileTicking (50'000, constant (0.25f));
-    EXPECT_EQ (in.visibleSamples(), 90'000);
-    EXPECT_EQ (in.viewStartIndex(), 100'000 - 90'000);
+    EXPECT_EQ (view().getVisibleSamples(), 90'000);
+    EXPECT_EQ (view().getViewStart(), 100'000 - 90'000);
 
-    in.zoomSlider().setValue (1.0, juce::sendNotificationSync);
-    EXPECT_EQ (in.visibleSamples(), twoMinutesAt48k);
+    slider ("zoom").setValue (1.0, juce::sendNotificationSync);
+    EXPECT_EQ (view().getVisibleSamples(), twoMinutesAt48k);
     tick();
-    EXPECT_EQ (in.visibleSamples(), 100'000); // the ring is still filling
+    EXPECT_EQ (view().getVisibleSamples(), 100'000); // the ring is still filling
 
     feedWhileTicking (twoMinutesAt48k, constant (0.25f));
-    EXPECT_EQ (in.visibleSamples(), twoMinutesAt48k);
-    EXPECT_EQ (in.viewStartIndex(), in.mirrorWritePosition());
+    EXPECT_EQ (view().getVisibleSamples(), twoMinutesAt48k);
+    EXPECT_EQ (view().getViewStart(), writePosition());
 }
 
 TEST_F (Editor, FreezingHoldsTheSpanTheLiveViewShowed)
 {
     prepare (48000.0);
-    processor->zoomFactor = 4.0f;
+    processor->getSettings().setZoomFactor (4.0f);
     open();
-    auto in = inspect();
 
     feedWhileTicking (twoMinutesAt48k + 10, constant (0.25f));
     ASSERT_EQ (writePosition(), 10);
 
-    click (in.freezeButton());
+    click (button ("freeze"));
     EXPECT_TRUE (processor->isFrozen());
-    EXPECT_EQ (in.freezeButton().getButtonText(), "Resume");
-    EXPECT_EQ (in.visibleSamples(), 1'440'000);
-    EXPECT_EQ (in.frozenViewStart(), 4'320'010);
-    EXPECT_EQ (in.frozenWritePosition(), 10);
-    EXPECT_EQ (in.freezeFlashTicks(), 12);
+    EXPECT_EQ (button ("freeze").getButtonText(), "Resume");
+    EXPECT_EQ (view().getVisibleSamples(), 1'440'000);
+    EXPECT_EQ (view().getFrozenViewStart(), 4'320'010);
+    EXPECT_EQ (view().getFrozenWritePosition(), 10);
+    EXPECT_EQ (view().getFreezeFlashTicks(), 12);
 
     // Frozen, the window stops copying and the view stays put.
     feed (10'000, constant (0.5f));
     tick (3);
-    EXPECT_EQ (in.mirrorWritePosition(), 10);
-    EXPECT_EQ (in.viewStartIndex(), 4'320'010);
-    EXPECT_EQ (in.freezeFlashTicks(), 9);
+    EXPECT_EQ (view().getViewStart(), 4'320'010);
+    EXPECT_EQ (view().getFreezeFlashTicks(), 9);
 
     // Resuming clears the selection and goes live again.
-    in.select (100, 200);
-    click (in.freezeButton());
+    view().select (100, 200);
+    click (button ("freeze"));
     EXPECT_FALSE (processor->isFrozen());
-    EXPECT_EQ (in.freezeButton().getButtonText(), "Freeze");
-    EXPECT_FALSE (in.hasSelection());
+    EXPECT_EQ (button ("freeze").getButtonText(), "Freeze");
+    EXPECT_FALSE (view().getSelection().exists);
     tick();
-    EXPECT_EQ (in.mirrorWritePosition(), writePosition());
+    EXPECT_EQ (view().getViewStart(), (writePosition() - 1'440'000 + twoMinutesAt48k) % twoMinutesAt48k);
 }
 
 // The waveform is rebuilt when about a pixel column's worth of audio has arrived, or when the
@@ -356,12 +328,11 @@ TEST_F (Editor, TheWaveformCacheIsRebuiltOnlyWhenThePictureMoves)
 {
     prepare (48000.0);
     open();
-    auto in = inspect();
 
     auto paintAndCheck = [this]
     {
-        paintWindow (*editor);
-        return inspect().cacheValid();
+        paintComponent (*editor);
+        return view().getPicture().valid;
     };
 
     feedWhileTicking (200'000, constant (0.25f));
@@ -369,130 +340,105 @@ TEST_F (Editor, TheWaveformCacheIsRebuiltOnlyWhenThePictureMoves)
 
     feed (100, constant (0.25f)); // the ring is filling: every growth shows
     tick();
-    EXPECT_FALSE (in.cacheValid());
+    EXPECT_FALSE (view().getPicture().valid);
 
     feedWhileTicking (twoMinutesAt48k, constant (0.25f)); // now full
     ASSERT_TRUE (paintAndCheck());
     tick();
-    EXPECT_TRUE (in.cacheValid()); // nothing new
+    EXPECT_TRUE (view().getPicture().valid); // nothing new
 
-    // At zoom 1 a column of the 888 px wide waveform holds 6,487 samples.
+    // At zoom 1 a column of the 892 px wide waveform holds 6,458 samples.
     feed (4096, constant (0.25f));
     tick();
-    EXPECT_TRUE (in.cacheValid());
+    EXPECT_TRUE (view().getPicture().valid);
     feed (4096, constant (0.25f));
     tick();
-    EXPECT_FALSE (in.cacheValid());
+    EXPECT_FALSE (view().getPicture().valid);
 
     ASSERT_TRUE (paintAndCheck());
     editor->setFrozen (true);
-    EXPECT_FALSE (in.cacheValid());
+    EXPECT_FALSE (view().getPicture().valid);
 }
 
 TEST_F (Editor, TheZoomSliderKeepsTheNewestAudioAtTheRightEdge)
 {
     prepare (48000.0);
     open();
-    auto in = inspect();
     feedWhileTicking (1'000'000, constant (0.25f));
-    in.select (10, 20);
+    view().select (10, 20);
 
-    in.zoomSlider().setValue (8.0, juce::sendNotificationSync);
-    EXPECT_FLOAT_EQ (processor->zoomFactor, 8.0f);
-    EXPECT_EQ (in.visibleSamples(), twoMinutesAt48k / 8);
-    EXPECT_EQ (in.viewStartIndex(), 1'000'000 - twoMinutesAt48k / 8);
-    EXPECT_FALSE (in.hasSelection());
-    EXPECT_FALSE (in.cacheValid());
+    slider ("zoom").setValue (8.0, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (settings().zoomFactor, 8.0f);
+    EXPECT_EQ (view().getVisibleSamples(), twoMinutesAt48k / 8);
+    EXPECT_EQ (view().getViewStart(), 1'000'000 - twoMinutesAt48k / 8);
+    EXPECT_FALSE (view().getSelection().exists);
+    EXPECT_FALSE (view().getPicture().valid);
 }
 
 TEST_F (Editor, RefreshEmptiesTheRingAndResumes)
 {
     prepare (48000.0);
     open();
-    auto in = inspect();
     feedWhileTicking (100'000, constant (0.25f));
     editor->setFrozen (true);
-    in.select (10, 20);
+    view().select (10, 20);
 
-    in.refreshButton().onClick();
+    control<juce::DrawableButton> ("refresh").onClick();
 
     EXPECT_FALSE (processor->isFrozen());
-    EXPECT_FALSE (in.hasSelection());
+    EXPECT_FALSE (view().getSelection().exists);
     EXPECT_EQ (validSamples(), 0);
-    EXPECT_EQ (in.viewStartIndex(), 0);
+    EXPECT_EQ (view().getViewStart(), 0);
     tick();
-    EXPECT_EQ (in.mirrorValidSamples(), 0);
-}
-
-TEST_F (Editor, SelectionRectanglesFollowTheView)
-{
-    prepare (48000.0);
-    open();
-    auto in = inspect();
-    feedWhileTicking (8192, constant (0.25f));
-    editor->setFrozen (true);
-
-    struct Case
-    {
-        int viewStart, visible;
-        std::int64_t start, end;
-        Rect first, second;
-    };
-
-    const int t = twoMinutesAt48k;
-    const Case cases[] = {
-        { 0, 1000, 0, 499, { 0, 0, 444, 1 }, {} },                              // the first half
-        { 0, 1000, 250, 250, { 222, 0, 1, 1 }, {} },                            // one sample
-        { t - 500, 1000, t - 100, 99, { 355, 0, 178, 1 }, {} },                 // across the ring's end, as the view is
-        { 1000, t, 5'001'000, 101'000, { 771, 0, 117, 1 }, { 0, 0, 15, 1 } },   // across the view's left edge: two pieces
-        { 1000, 1000, 100, 200, { 888, 0, 0, 1 }, {} },                         // outside the view: nothing drawn
-        { 0, 0, 0, 10, {}, {} },                                                // no view
-    };
-
-    for (const auto& c : cases)
-    {
-        in.viewStartIndex() = c.viewStart;
-        in.visibleSamples() = c.visible;
-        in.select (c.start, c.end);
-        EXPECT_EQ (in.selectionPixels(), c.first.withHeight (1)) << c.start << ".." << c.end;
-        EXPECT_EQ (in.selectionWrapPixels(), c.second.withHeight (1)) << c.start << ".." << c.end;
-    }
+    EXPECT_EQ (view().getVisibleSamples(), twoMinutesAt48k); // nothing recorded: the whole window, waiting
 }
 
 TEST_F (Editor, TheReaperTipShowsOnceForTenSecondsAndWaitsForThePanel)
 {
+    restart ("REAPER");
+    prepare (48000.0);
     open();
-    auto in = inspect();
-    auto& toast = in.reaperHint();
+    auto& tip = toast();
+
+    auto startTransport = [this]
+    {
+        playHead.playing = true;
+        feed (512, constant (0.0f));
+        playHead.playing = false;
+        feed (512, constant (0.0f));
+    };
 
     editor->showLogoMenu();
-    processor->reaperHintPending.store (true);
+    startTransport();
     tick (5);
-    EXPECT_FALSE (toast.isVisible()); // not over the open panel
-    EXPECT_TRUE (processor->reaperHintPending.load());
+    EXPECT_FALSE (tip.isVisible()); // not over the open panel
 
     editor->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
     tick();
-    EXPECT_TRUE (toast.isVisible());
-    EXPECT_EQ (toast.remainingTicks, 599);
-    EXPECT_FALSE (processor->reaperHintPending.load());
+    EXPECT_TRUE (tip.isVisible());
+    EXPECT_EQ (tip.getRemainingTicks(), 599);
     bool clicks = true, childClicks = true;
-    toast.getInterceptsMouseClicks (clicks, childClicks);
+    tip.getInterceptsMouseClicks (clicks, childClicks);
     EXPECT_FALSE (clicks || childClicks);
 
     tick (598);
-    EXPECT_TRUE (toast.isVisible());
+    EXPECT_TRUE (tip.isVisible());
     tick();
-    EXPECT_FALSE (toast.isVisible());
+    EXPECT_FALSE (tip.isVisible());
+
+    // Once per instance: a second start shows nothing.
+    startTransport();
+    tick();
+    EXPECT_FALSE (tip.isVisible());
 
     // A press inside it dismisses it and does nothing else.
-    processor->reaperHintPending.store (true);
-    tick();
-    const auto inside = toast.getBounds().getCentre();
-    press (*editor, inside);
-    EXPECT_FALSE (toast.isVisible());
-    EXPECT_EQ (toast.remainingTicks, 0);
-    EXPECT_FALSE (processor->isFrozen());
+    tip.show();
+    const bool frozen = processor->isFrozen();
+    Mouse (*editor).click (tip.getBounds().getCentre());
+    EXPECT_FALSE (tip.isVisible());
+    EXPECT_EQ (tip.getRemainingTicks(), 0);
+    EXPECT_EQ (processor->isFrozen(), frozen);
+    EXPECT_FALSE (panel().isVisible());
 }
 
 // A take from ring index 1000 at 44.1 kHz, its sound starting at 1100: the selection starts at
@@ -501,7 +447,6 @@ TEST_F (Editor, ATakeIsSelectedTrimmedAndHeldThenReleasedWhenPlaybackStarts)
 {
     prepare (44100.0);
     open();
-    auto in = inspect();
 
     feedWhileTicking (1000, constant (0.0f));
     playHead.playing = true;
@@ -512,44 +457,82 @@ TEST_F (Editor, ATakeIsSelectedTrimmedAndHeldThenReleasedWhenPlaybackStarts)
     tick();
 
     constexpr int takeEnd = 1000 + 44100 + 1;
-    ASSERT_TRUE (in.hasSelection());
-    EXPECT_EQ (in.selectionStart(), 1100);
-    EXPECT_EQ (in.selectionEnd(), takeEnd - 1 - 882);
-    EXPECT_FALSE (in.selectionWraps());
+    const auto& selection = view().getSelection();
+    ASSERT_TRUE (selection.exists);
+    EXPECT_EQ (selection.start, 1100);
+    EXPECT_EQ (selection.end, takeEnd - 1 - 882);
+    EXPECT_FALSE (selection.wraps);
     EXPECT_TRUE (processor->isFrozen());
-    EXPECT_TRUE (in.autoFrozen());
-    EXPECT_EQ (in.frozenWritePosition(), takeEnd - 882);
-    EXPECT_EQ (in.viewStartIndex(), 5'292'000 - 882); // the view ends at the take's end
-    EXPECT_GT (in.selectionPixels().getWidth(), 0);
+    EXPECT_TRUE (view().isAutoFrozen());
+    EXPECT_EQ (view().getFrozenWritePosition(), takeEnd - 882);
+    EXPECT_EQ (view().getViewStart(), 5'292'000 - 882); // the view ends at the take's end
+    EXPECT_GT (view().getSelectionPixels().getLength(), 0);
 
     playHead.playing = true;
     feed (512, constant (0.5f));
     tick();
     EXPECT_FALSE (processor->isFrozen());
-    EXPECT_FALSE (in.hasSelection());
-    EXPECT_FALSE (in.autoFrozen());
+    EXPECT_FALSE (view().getSelection().exists);
+    EXPECT_FALSE (view().isAutoFrozen());
 }
 
+// The lead-in is found from the copy's block summaries: across blocks, after a long silence,
+// and not at all when the sound never lasts eight samples.
+TEST_F (Editor, ATakesLeadInIsItsFirstSustainedSound)
+{
+    struct Case
+    {
+        const char* name;
+        SampleFunction signal; // over stream indices of the take, which starts at 0
+        int length;
+        int expectedStart;
+    };
+
+    const auto clicks = [] (int, int i) { return i % 9 == 0 ? 0.5f : 0.0f; };
+
+    const Case cases[] = {
+        { "sound from the first sample", constant (0.5f), 20'000, 0 },
+        { "a minute of silence first", loudBetween (2'646'001, 2'700'000), 2'700'000, 2'646'001 },
+        { "across a block edge", loudBetween (1020, 20'000), 20'000, 1020 },
+        { "single clicks only: the reported start", clicks, 20'000, 0 },
+        { "seven loud samples, then the real sound", [] (int, int i) { return (i >= 300 && i < 307) || i >= 5000 ? 0.5f : 0.0f; }, 20'000, 5000 },
+    };
+
+    for (const auto& c : cases)
+    {
+        restart();
+        prepare (44100.0);
+        open();
+        playHead.playing = true;
+        feedWhileTicking (c.length, c.signal);
+        playHead.playing = false;
+        feed (1, constant (0.0f));
+        tick();
+
+        ASSERT_TRUE (view().getSelection().exists) << c.name;
+        EXPECT_EQ (view().getSelection().start, c.expectedStart) << c.name;
+    }
+}
+
+// Clicking Playback Capture always resumes and clears, whichever way it switches.
 TEST_F (Editor, ClickingThePlaybackCaptureToggleAlwaysResumesAndClears)
 {
     prepare (48000.0);
     open();
-    auto in = inspect();
     feedWhileTicking (10'000, constant (0.25f));
 
     for (bool expectedOn : { false, true })
     {
-        in.autoFrozen() = true;
-        editor->setFrozen (true);
-        in.select (10, 20);
+        Mouse (*editor).drag (atColumn (100), atColumn (300)); // a drag holds the view itself
+        ASSERT_TRUE (view().isAutoFrozen());
 
-        click (in.playbackCaptureButton());
+        click (button ("playbackCapture"));
 
         EXPECT_EQ (processor->isPlaybackCaptureEnabled(), expectedOn);
         EXPECT_FALSE (processor->isFrozen());
-        EXPECT_FALSE (in.hasSelection());
-        EXPECT_FALSE (in.autoFrozen());
-        EXPECT_EQ (in.frozenViewStart(), -1);
+        EXPECT_FALSE (view().getSelection().exists);
+        EXPECT_FALSE (view().isAutoFrozen());
+        EXPECT_EQ (view().getFrozenViewStart(), -1);
     }
 }
 
@@ -557,41 +540,38 @@ TEST_F (Editor, EscapeUndoesAFreezeTheWindowMadeButNotTheUsers)
 {
     prepare (48000.0);
     open();
-    auto in = inspect();
     feedWhileTicking (10'000, constant (0.25f));
 
-    in.autoFrozen() = true;
-    editor->setFrozen (true);
-    in.select (10, 20);
+    Mouse (*editor).drag (atColumn (100), atColumn (300));
+    ASSERT_TRUE (view().isAutoFrozen());
     EXPECT_TRUE (editor->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
     EXPECT_FALSE (processor->isFrozen());
-    EXPECT_FALSE (in.hasSelection());
+    EXPECT_FALSE (view().getSelection().exists);
 
-    click (in.freezeButton());
-    in.select (10, 20);
+    click (button ("freeze"));
+    view().select (10, 20);
     EXPECT_TRUE (editor->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
     EXPECT_TRUE (processor->isFrozen());
-    EXPECT_FALSE (in.hasSelection());
+    EXPECT_FALSE (view().getSelection().exists);
 }
 
 TEST_F (Editor, ASettledResizeRedrawsTheWaveformForTheNewSize)
 {
     prepare (48000.0);
     open();
-    auto in = inspect();
     feedWhileTicking (10'000, constant (0.25f));
-    paintWindow (*editor);
+    paintComponent (*editor);
 
     editor->setSize (1200, 600);
-    EXPECT_TRUE (in.resizePending());
+    EXPECT_TRUE (view().isSettlingResize());
     tick();
-    EXPECT_TRUE (in.resizePending()); // too soon
+    EXPECT_TRUE (view().isSettlingResize()); // too soon
 
     juce::Thread::sleep (220);
     tick();
-    EXPECT_FALSE (in.resizePending());
-    EXPECT_FALSE (in.cacheValid());
-    paintWindow (*editor);
-    EXPECT_EQ ((int) in.cache().topEdge.size(), 1200 - 8);
+    EXPECT_FALSE (view().isSettlingResize());
+    EXPECT_FALSE (view().getPicture().valid);
+    paintComponent (*editor);
+    EXPECT_EQ ((int) view().getPicture().topEdge.size(), 1200 - 8);
 }
 }

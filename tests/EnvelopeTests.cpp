@@ -1,7 +1,7 @@
 // Quillomat - rolling capture plug-in
 // Copyright (C) 2026 Tervalen Audio. Licensed under the GPL, version 3 or later.
 
-#include "WaveformEnvelope.h"
+#include "ui/WaveformEnvelope.h"
 
 #include <gtest/gtest.h>
 
@@ -267,5 +267,94 @@ TEST (Envelope, NoDataOrNoColumnsIsSafe)
     WaveformSummary summary;
     summary.update ({}, 0, 100); // nothing to follow yet
     EXPECT_EQ (summary.getTotalSamples(), 0);
+}
+
+// Where the first run of loud samples starts, found by walking every sample: the rule the
+// summary's search must give.
+int walkForLoudRun (const Mirror& m, int first, int count, int runLength)
+{
+    int run = 0;
+
+    for (int k = 0; k < count; ++k)
+    {
+        const auto i = (size_t) ((first + k) % m.length());
+        run = (std::abs (m.left[i]) > 1.5e-4f || std::abs (m.right[i]) > 1.5e-4f) ? run + 1 : 0;
+
+        if (run == runLength)
+            return k - (runLength - 1);
+    }
+
+    return -1;
+}
+
+TEST (Envelope, TheFirstLoudRunIsFoundAsAWalkOverEverySampleFindsIt)
+{
+    constexpr int block = WaveformSummary::blockSize;
+
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<int, int>> loud; // [from, to) on the left channel
+        int first, count, expected;
+    };
+
+    const Case cases[] = {
+        { "silence", {}, 0, 4000, -1 },
+        { "inside one block", { { 1000, 1008 } }, 0, 4000, 1000 },
+        { "across a block edge", { { 3 * block - 3, 3 * block + 5 } }, 0, 4000, 3 * block - 3 },
+        { "seven are not enough", { { 100, 107 }, { 2000, 2100 } }, 0, 4000, 2000 },
+        { "a whole loud block", { { 4 * block, 6 * block } }, 0, 4000, 4 * block },
+        { "a run that began before the start does not count", { { 990, 1100 } }, 1000, 3000, 0 },
+        { "across the ring's end", { { 4090, 4096 }, { 0, 10 } }, 4000, 200, 90 },
+        { "not reached within the count", { { 3000, 3100 } }, 0, 2000, -1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        Mirror m (4096);
+
+        for (auto [from, to] : c.loud)
+            for (int i = from; i < to; ++i)
+                m.left[(size_t) i] = 0.5f;
+
+        WaveformSummary summary;
+        summary.resetToSilence (m.length());
+        summary.update (m.source(), 0, m.length());
+
+        EXPECT_EQ (walkForLoudRun (m, c.first, c.count, 8), c.expected) << c.name << " (the walk itself)";
+        EXPECT_EQ (summary.findLoudRun (m.source(), c.first, c.count, 8), c.expected) << c.name;
+    }
+}
+
+TEST (Envelope, TheLoudRunSearchAgreesWithTheWalkOnRandomSparseSound)
+{
+    std::mt19937 rng (5);
+    Mirror m (50 * WaveformSummary::blockSize + 33);
+
+    for (int trial = 0; trial < 200; ++trial)
+    {
+        // Sparse bursts of 1 to 12 loud samples, on either channel, some of them NaN.
+        std::fill (m.left.begin(), m.left.end(), 0.0f);
+        std::fill (m.right.begin(), m.right.end(), 0.0f);
+
+        for (int bursts = std::uniform_int_distribution<int> (0, 30) (rng); bursts > 0; --bursts)
+        {
+            const int at = std::uniform_int_distribution<int> (0, m.length() - 1) (rng);
+            const int length = std::uniform_int_distribution<int> (1, 12) (rng);
+            auto& channel = (rng() % 2) != 0 ? m.left : m.right;
+
+            for (int i = at; i < std::min (m.length(), at + length); ++i)
+                channel[(size_t) i] = rng() % 20 == 0 ? std::numeric_limits<float>::quiet_NaN() : 0.01f;
+        }
+
+        WaveformSummary summary;
+        summary.resetToSilence (m.length());
+        summary.update (m.source(), 0, m.length());
+
+        const int first = std::uniform_int_distribution<int> (0, m.length() - 1) (rng);
+        const int count = std::uniform_int_distribution<int> (1, m.length()) (rng);
+        ASSERT_EQ (summary.findLoudRun (m.source(), first, count, 8), walkForLoudRun (m, first, count, 8))
+            << "trial " << trial << ", " << first << "+" << count;
+    }
 }
 }

@@ -5,9 +5,12 @@
 
 #include "EditorSupport.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 #include <cstring>
 #include <vector>
 
+using namespace quillomat;
 using namespace quillomat::test;
 
 namespace
@@ -100,18 +103,54 @@ protected:
         tick();
     }
 
+    // Where a press lands on the selection.
+    juce::Point<int> onSelection()
+    {
+        const auto pixels = view().getSelectionPixels();
+        return atColumn (pixels.getStart() + pixels.getLength() / 2, 100);
+    }
+
     // Presses on the selection and drags: the window writes the file and starts the drag.
     juce::File dragOut()
     {
-        auto in = inspect();
-        const auto area = editor->getWaveformBounds();
-        const auto onSelection = juce::Point<int> (area.getX() + in.selectionPixels().getX() + in.selectionPixels().getWidth() / 2, 100);
+        const auto from = onSelection();
         Mouse mouse (*editor);
-        mouse.down (onSelection);
-        mouse.dragTo (onSelection + juce::Point<int> (40, 10));
-        mouse.up (onSelection + juce::Point<int> (40, 10));
-        EXPECT_FALSE (in.exportDragArmed());
+        mouse.down (from);
+        mouse.dragTo (from + juce::Point<int> (40, 10));
+        mouse.up (from + juce::Point<int> (40, 10));
+        EXPECT_FALSE (view().isExportArmed());
         return editor->getLastExportFile();
+    }
+
+    // A window held over a minute of recorded audio, all of it selected: where a press lands
+    // on the selection.
+    juce::Point<int> selectALongTake()
+    {
+        prepare (48000.0);
+        open();
+        feedWhileTicking (3'000'000, takeSample);
+        editor->setFrozen (true);
+        view().select (0, 2'999'999);
+        return onSelection();
+    }
+
+    std::vector<float> samplesOf (const juce::File& file, int frames)
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+
+        if (reader == nullptr)
+            return {};
+
+        juce::AudioBuffer<float> audio ((int) reader->numChannels, frames);
+        reader->read (&audio, 0, frames, 0, true, true);
+        std::vector<float> out;
+
+        for (int i = 0; i < frames; ++i)
+            for (int c = 0; c < audio.getNumChannels(); ++c)
+                out.push_back (audio.getSample (c, i));
+
+        return out;
     }
 
     // The samples fed at ring indices first..last (inclusive, around the ring's end), in a
@@ -126,9 +165,9 @@ protected:
             const int stream = (int) (i < first ? i + ring : i);
             const float l = takeSample (0, stream), r = takeSample (1, stream);
 
-            if (mode == quillomat::channelModeMid)
+            if (mode == channelModeMid)
                 out.push_back ((l + r) * 0.5f);
-            else if (mode == quillomat::channelModeSide)
+            else if (mode == channelModeSide)
                 out.insert (out.end(), 2, (l - r) * 0.5f);
             else
                 out.insert (out.end(), { l, r });
@@ -147,17 +186,17 @@ protected:
 TEST_F (Export, ATakeIsSelectedAndDraggedOutInEachChannelMode)
 {
     recordTake (48000.0, 1000, 48000);
-    auto in = inspect();
-    ASSERT_TRUE (in.hasSelection());
+    const auto& selection = view().getSelection();
+    ASSERT_TRUE (selection.exists);
     ASSERT_TRUE (processor->isFrozen());
-    EXPECT_EQ (in.selectionStart(), 1000);
-    EXPECT_EQ (in.selectionEnd(), 1000 + 48000 + 1 - 1 - 960);
-    const auto frames = in.selectionEnd() - in.selectionStart() + 1;
+    EXPECT_EQ (selection.start, 1000);
+    EXPECT_EQ (selection.end, 1000 + 48000 + 1 - 1 - 960);
+    const auto frames = selection.end - selection.start + 1;
 
     const std::tuple<juce::Button*, int, int> modes[] = {
-        { &in.stereoButton(), quillomat::channelModeStereo, 2 },
-        { &in.midButton(), quillomat::channelModeMid, 1 },
-        { &in.sideButton(), quillomat::channelModeSide, 2 },
+        { &button ("stereo"), channelModeStereo, 2 },
+        { &button ("mid"), channelModeMid, 1 },
+        { &button ("side"), channelModeSide, 2 },
     };
 
     for (const auto& [button, mode, channels] : modes)
@@ -173,24 +212,29 @@ TEST_F (Export, ATakeIsSelectedAndDraggedOutInEachChannelMode)
         EXPECT_EQ (wav.channels, channels) << mode;
         EXPECT_EQ (wav.frames, frames) << mode;
         EXPECT_EQ (wav.encoding, "Floating Point PCM") << mode;
-        EXPECT_TRUE (wav.samples == expected (in.selectionStart(), in.selectionEnd(), ringSize(), mode)) << mode;
+        EXPECT_TRUE (wav.samples == expected (selection.start, selection.end, ringSize(), mode)) << mode;
     }
+
+    // Dragging the same selection in the same mode again drags the file already written.
+    const auto again = dragOut();
+    EXPECT_EQ (again, editor->getLastExportFile());
+    EXPECT_TRUE (again.existsAsFile());
 
     playHead.playing = true;
     feed (512, takeSample);
     tick();
     EXPECT_FALSE (processor->isFrozen());
-    EXPECT_FALSE (in.hasSelection());
+    EXPECT_FALSE (view().getSelection().exists);
 }
 
 TEST_F (Export, ATakeAcrossTheRingsEndComesOutInOrder)
 {
     // At 4 kHz the ring holds 480,000 samples; the take runs from 450,000 past its end.
     recordTake (4000.0, 450'000, 60'000);
-    auto in = inspect();
-    ASSERT_TRUE (in.selectionWraps());
-    EXPECT_EQ (in.selectionStart(), 450'000);
-    EXPECT_EQ (in.selectionEnd(), 30'000 - 80);
+    const auto& selection = view().getSelection();
+    ASSERT_TRUE (selection.wraps);
+    EXPECT_EQ (selection.start, 450'000);
+    EXPECT_EQ (selection.end, 30'000 - 80);
 
     const auto wav = readWithSox (dragOut());
     EXPECT_EQ (wav.rate, 4000);
@@ -204,7 +248,7 @@ TEST_F (Export, FilesAreNumberedAndAHostWithoutARateGives44100)
     open();
     feedWhileTicking (10'000, takeSample);
     editor->setFrozen (true);
-    inspect().select (5, 5); // one sample
+    view().select (5, 5); // one sample
 
     folder.getChildFile ("QuillomatExport.wav").replaceWithText ("someone else's");
     folder.getChildFile ("QuillomatExport2.wav").replaceWithText ("someone else's");
@@ -261,30 +305,118 @@ TEST_F (Export, AViewThatIsNotHeldExportsNothing)
     prepare (48000.0);
     open();
     feedWhileTicking (10'000, takeSample);
-    inspect().select (100, 200);
+    view().select (100, 200);
 
     EXPECT_FALSE (editor->exportSelectionToWav());
     EXPECT_FALSE (editor->getLastExportFile().exists());
 }
 
-// The buffer length changed under a held view: the selection no longer fits the ring the
-// window gets, and nothing past the end of that copy is read.
-TEST_F (Export, ARingShortenedSinceTheLastLookExportsNothing)
+// What is exported is what the picture was drawn from: the window's own copy of the ring.
+// Audio the ring records meanwhile (a user's freeze while the transport plays), or a ring
+// resized under the held view, changes neither.
+TEST_F (Export, WhatIsExportedIsWhatThePictureShows)
 {
-    processor->bufferSeconds = 300.0;
-    prepare (4000.0); // 1,200,000 samples
+    prepare (1000.0); // 120,000 samples
     open();
-    feedWhileTicking (1'200'000, takeSample);
+    playHead.playing = true;
+    feedWhileTicking (120'000, constant (0.25f));
     editor->setFrozen (true);
-    inspect().select (1'000'000, 1'100'000);
+    const int oldest = writePosition();
+    view().select (oldest, oldest + 999); // the oldest 1,000 samples
 
-    processor->setBufferLengthSeconds (120.0); // 480,000 samples
-    ASSERT_EQ (ringSize(), 480'000);
+    feed (5000, constant (0.75f)); // recorded through the user's freeze, over the oldest audio
+    ASSERT_EQ (recorded().getSample (0, oldest), 0.75f);
+
+    ASSERT_TRUE (editor->exportSelectionToWav());
+    EXPECT_EQ (samplesOf (editor->getLastExportFile(), 1000), std::vector<float> (2000, 0.25f));
+
+    processor->setBufferLengthSeconds (300.0); // the ring itself is emptied and resized
+    ASSERT_TRUE (editor->exportSelectionToWav());
+    EXPECT_EQ (samplesOf (editor->getLastExportFile(), 1000), std::vector<float> (2000, 0.25f));
+
+    // Once the view is live again the copy follows the new recording, and the selection is gone.
+    editor->setFrozen (false);
+    tick();
+    EXPECT_FALSE (view().getSelection().exists);
+}
+
+// Audio the window's copy does not hold in full (history not filled in yet) is not exported.
+TEST_F (Export, ASelectionTheCopyDoesNotHoldExportsNothing)
+{
+    prepare (48000.0);
+    feed (2'000'000, takeSample, 8192);
+    open(); // the newest stretch is copied, the older history comes a stretch per tick
     editor->setFrozen (true);
-    ASSERT_EQ (processor->getRollingSnapshot().getNumSamples(), 480'000); // a copy is there to be misread
+    view().select (0, 999);
 
     EXPECT_FALSE (editor->exportSelectionToWav());
     EXPECT_FALSE (editor->getLastExportFile().exists());
+
+    tick (4); // the history fills in, held or not
+    ASSERT_TRUE (editor->exportSelectionToWav());
+    EXPECT_EQ (readWithSox (editor->getLastExportFile()).frames, 1000);
+}
+
+// A long take is written off the message thread: the drag handler returns at once, the
+// selection shows the progress, and the drag starts once the file is complete. A short take is
+// written and dragged at once.
+TEST_F (Export, ALongTakeIsWrittenOffTheMessageThread)
+{
+    const auto from = selectALongTake();
+    Mouse mouse (*editor);
+    mouse.down (from);
+    mouse.dragTo (from + juce::Point<int> (40, 0));
+
+    // The handler has returned; the file is being written and the selection shows it.
+    const auto file = editor->getLastExportFile();
+    EXPECT_EQ (file.getFileName(), "QuillomatExport.wav");
+    EXPECT_TRUE (view().getExportProgress().has_value());
+
+    for (int ticks = 0; ticks < 2000 && view().getExportProgress().has_value(); ++ticks)
+    {
+        juce::Thread::sleep (5);
+        tick();
+        mouse.dragTo (from + juce::Point<int> (41 + ticks % 2, 0)); // the drag moves on while it waits
+    }
+
+    mouse.up (from + juce::Point<int> (42, 0));
+    tick();
+    ASSERT_TRUE (file.existsAsFile());
+    const auto wav = readWithSox (file);
+    EXPECT_EQ (wav.frames, 3'000'000);
+    EXPECT_TRUE (wav.samples == expected (0, 2'999'999, ringSize(), channelModeStereo));
+
+    // The next drag of the same selection drags that file at once.
+    EXPECT_EQ (dragOut(), file);
+
+    // A short take is written inside the drag itself.
+    view().select (1000, 1999);
+    const auto shortTake = dragOut();
+    EXPECT_NE (shortTake, file);
+    EXPECT_EQ (readWithSox (shortTake).frames, 1000);
+}
+
+TEST_F (Export, LettingGoOfTheViewStopsALongExport)
+{
+    const auto from = selectALongTake();
+    Mouse mouse (*editor);
+    mouse.down (from);
+    mouse.dragTo (from + juce::Point<int> (40, 0));
+    mouse.up (from + juce::Point<int> (40, 0));
+    const auto file = editor->getLastExportFile();
+
+    editor->setFrozen (false); // the copy is about to change: the export stops
+
+    for (int ticks = 0; ticks < 200; ++ticks)
+    {
+        tick();
+        juce::Thread::sleep (5);
+    }
+
+    // Stopped, the file is removed; or it was complete before the stop arrived.
+    EXPECT_TRUE (! file.existsAsFile() || readWithSox (file).frames == 3'000'000);
+    EXPECT_FALSE (view().getSelection().exists);
+    EXPECT_GT (view().getVisibleSamples(), 0);
 }
 
 TEST_F (Export, NoWritableTemporaryFolderExportsNothing)
@@ -298,7 +430,7 @@ TEST_F (Export, NoWritableTemporaryFolderExportsNothing)
 
     setenv ("TMPDIR", folder.getFullPathName().toRawUTF8(), 1);
     EXPECT_FALSE (file.exists());
-    EXPECT_TRUE (inspect().hasSelection()); // the selection stays for another try
+    EXPECT_TRUE (view().getSelection().exists); // the selection stays for another try
     tick();
 }
 
@@ -319,6 +451,6 @@ TEST_F (Export, AFullDiskLeavesNoHalfWrittenFile)
     setenv ("TMPDIR", folder.getFullPathName().toRawUTF8(), 1);
     EXPECT_FALSE (file.exists());
     EXPECT_TRUE (mountPoint.findChildFiles (juce::File::findFiles, false).isEmpty());
-    EXPECT_TRUE (inspect().hasSelection());
+    EXPECT_TRUE (view().getSelection().exists);
 }
 }

@@ -1,7 +1,7 @@
 // Quillomat - rolling capture plug-in
 // Copyright (C) 2026 Tervalen Audio. Licensed under the GPL, version 3 or later.
 
-#include "WaveformGeometry.h"
+#include "ui/WaveformGeometry.h"
 
 #include <gtest/gtest.h>
 
@@ -18,19 +18,18 @@ TEST (Geometry, RectanglesAtTheDefaultAndTheSmallestSize)
     struct Case
     {
         int width, height;
-        Rect waveform, plot, clip;
+        Rect plot, clip;
         juce::Rectangle<float> panel;
     };
 
     const Case cases[] = {
-        { 900, 420, { 6, 6, 888, 378 }, { 4, 4, 892, 330 }, { 8, 8, 884, 322 }, { 6.0f, 6.0f, 888.0f, 326.0f } },
-        { 600, 300, { 6, 6, 588, 258 }, { 4, 4, 592, 234 }, { 8, 8, 584, 226 }, { 6.0f, 6.0f, 588.0f, 230.0f } },
-        { 2400, 1350, { 6, 6, 2388, 1308 }, { 4, 4, 2392, 1074 }, { 8, 8, 2384, 1066 }, { 6.0f, 6.0f, 2388.0f, 1070.0f } },
+        { 900, 420, { 4, 4, 892, 330 }, { 8, 8, 884, 322 }, { 6.0f, 6.0f, 888.0f, 326.0f } },
+        { 600, 300, { 4, 4, 592, 234 }, { 8, 8, 584, 226 }, { 6.0f, 6.0f, 588.0f, 230.0f } },
+        { 2400, 1350, { 4, 4, 2392, 1074 }, { 8, 8, 2384, 1066 }, { 6.0f, 6.0f, 2388.0f, 1070.0f } },
     };
 
     for (const auto& c : cases)
     {
-        EXPECT_EQ (waveformBounds (c.width, c.height), c.waveform) << c.width << "x" << c.height;
         EXPECT_EQ (plotArea (c.width, c.height), c.plot) << c.width << "x" << c.height;
         EXPECT_EQ (backdrop (plotArea (c.width, c.height)), c.panel) << c.width << "x" << c.height;
         EXPECT_EQ (gridClip (backdrop (plotArea (c.width, c.height))), c.clip) << c.width << "x" << c.height;
@@ -129,5 +128,61 @@ TEST (Geometry, ColumnsAndVerticalPlacement)
     EXPECT_EQ (gridLineX (0, 4, 892), 4);
     EXPECT_EQ (gridLineX (1, 4, 892), 4 + 55);
     EXPECT_EQ (gridLineX (15, 4, 892), 4 + 836);
+}
+
+// A drag across columns selects the samples drawn in them, as far as they lie in the window.
+TEST (Geometry, OffsetsUnderColumns)
+{
+    struct Case
+    {
+        int from, to, visible;
+        std::int64_t first, last;
+    };
+
+    const Case cases[] = {
+        { 495, 505, 90'000, 49'995, 51'004 },         // 101 samples a column
+        { 800, 892, 100'000, 90'400, 99'999 },        // the last column reaches past the window
+        { 0, 892, 5'760'000, 0, 5'759'999 },
+        { 600, 700, 1000, 1200, 999 },                // columns past the window: nothing
+        { 5, 5, 90'000, 505, 504 },                   // no columns: nothing
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto span = offsetsUnderColumns (c.from, c.to, c.visible, 892);
+        EXPECT_EQ (span.first, c.first) << c.from << ".." << c.to;
+        EXPECT_EQ (span.last, c.last) << c.from << ".." << c.to;
+        EXPECT_EQ (span.isEmpty(), c.last < c.first) << c.from << ".." << c.to;
+    }
+}
+
+// A selection is drawn over the columns that draw its samples; one that passes the view's first
+// sample in two pieces.
+TEST (Geometry, SelectionColumns)
+{
+    struct Case
+    {
+        const char* name;
+        int viewStart, visible;
+        std::int64_t start, end;
+        juce::Range<int> first, second;
+    };
+
+    const int t = 5'760'000;
+    const Case cases[] = {
+        { "the first half of 1,000 samples, 2 a column", 0, 1000, 0, 499, { 0, 250 }, {} },
+        { "one sample", 0, 1000, 250, 250, { 125, 126 }, {} },
+        { "across the ring's end, as the view is", t - 500, 1000, t - 100, 99, { 200, 300 }, {} },
+        { "across the view's left edge: two pieces", 1000, t, 5'001'000, 101'000, { 774, 892 }, { 0, 16 } },
+        { "outside the view: no width", 1000, 1000, 100, 200, { 892, 892 }, {} },
+        { "no view", 0, 0, 0, 10, {}, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto columns = selectionColumns (c.start, c.end, c.viewStart, c.visible, t, 892);
+        EXPECT_EQ (columns.first, c.first) << c.name;
+        EXPECT_EQ (columns.second, c.second) << c.name;
+    }
 }
 }

@@ -1,19 +1,17 @@
 // Quillomat - rolling capture plug-in
 // Copyright (C) 2026 Tervalen Audio. Licensed under the GPL, version 3 or later.
 //
-// The pointer and the keyboard on the window's own surface, at the default 900 x 420: the
-// waveform area is (6, 6, 888, 378); the toolbar strip starts at y 384.
+// The pointer and the keyboard on the waveform, at the default 900 x 420: the waveform is
+// drawn and handled in (4, 4, 892, 330), one pixel column per column of samples.
 
 #include "EditorSupport.h"
 
+using namespace quillomat;
 using namespace quillomat::test;
 
 namespace
 {
 constexpr int ringAt48k = 5'760'000;
-constexpr int wfX = 6, wfWidth = 888;
-
-juce::Point<int> atPixel (int x, int y = 150) { return { wfX + x, y }; }
 
 class Gesture : public EditorTest
 {
@@ -22,199 +20,230 @@ protected:
     void record (int numSamples, float zoom = 1.0f)
     {
         prepare (48000.0);
-        processor->zoomFactor = zoom;
+        processor->getSettings().setZoomFactor (zoom);
         open();
         feedWhileTicking (numSamples, constant (0.25f));
     }
 };
 
-TEST_F (Gesture, ADragSelectsTheRingSamplesUnderIt)
+// A drag selects exactly the samples drawn in the columns it covers: column j draws the
+// samples from viewStart + j * spc on, spc = ceil (visible / 892).
+TEST_F (Gesture, ADragSelectsTheSamplesDrawnUnderIt)
 {
     struct Case
     {
         const char* name;
         int recorded;
+        float zoom;
         bool grid;
-        int fromX, toX;
+        int fromColumn, toColumn;
         std::int64_t start, end;
         bool wraps;
     };
 
     const Case cases[] = {
-        { "forwards", 100'000, false, 100, 300, 11'261, 33'783, false },
-        { "backwards over the same columns", 100'000, false, 300, 100, 11'261, 33'783, false },
-        { "snapped to the grid", 100'000, true, 100, 300, 12'500, 31'193, false },
-        { "past the waveform's right edge", 100'000, false, 800, 950, 90'090, 99'999, false },
-        { "across the ring's end", ringAt48k + 50'000, false, 870, 888, 5'693'243, 49'999, true },
+        // 90,000 visible from 10,000 on, 101 samples a column.
+        { "zoom 64, over columns 495 to 504", 100'000, 64.0f, false, 495, 505, 10'000 + 101 * 495, 10'000 + 101 * 505 - 1, false },
+        { "backwards over the same columns", 100'000, 64.0f, false, 505, 495, 10'000 + 101 * 495, 10'000 + 101 * 505 - 1, false },
+        // 100,000 visible from 0 on, 113 samples a column.
+        { "forwards", 100'000, 1.0f, false, 100, 300, 11'300, 33'899, false },
+        // Columns 100 and 300 snap to the grid lines at 111 and 278 (2 and 5 sixteenths of 892).
+        { "snapped to the grid lines", 100'000, 1.0f, true, 100, 300, 113 * 111, 113 * 278 - 1, false },
+        { "past the right edge: up to the newest sample", 100'000, 1.0f, false, 800, 950, 90'400, 99'999, false },
+        // A full ring whose window starts at 50,000: 6,458 samples a column.
+        { "across the ring's end", ringAt48k + 50'000, 1.0f, false, 870, 892, 50'000 + 6458 * 870, 49'999, true },
     };
 
     for (const auto& c : cases)
     {
         restart();
-        processor->showGrid = c.grid;
-        record (c.recorded);
-        auto in = inspect();
+        processor->setVisualPrefs (0.0f, c.grid);
+        record (c.recorded, c.zoom);
 
-        Mouse (*editor).drag (atPixel (c.fromX), atPixel (c.toX));
+        // Low enough to pass under the amplitude slider at the right edge.
+        Mouse (*editor).drag (atColumn (c.fromColumn, 300), atColumn (c.toColumn, 300));
 
-        ASSERT_TRUE (in.hasSelection()) << c.name;
-        EXPECT_EQ (in.selectionStart(), c.start) << c.name;
-        EXPECT_EQ (in.selectionEnd(), c.end) << c.name;
-        EXPECT_EQ (in.selectionWraps(), c.wraps) << c.name;
+        const auto& selection = view().getSelection();
+        ASSERT_TRUE (selection.exists) << c.name;
+        EXPECT_EQ (selection.start, c.start % ringAt48k) << c.name;
+        EXPECT_EQ (selection.end, c.end) << c.name;
+        EXPECT_EQ (selection.wraps, c.wraps) << c.name;
         EXPECT_TRUE (processor->isFrozen()) << c.name;
-        EXPECT_TRUE (in.autoFrozen()) << c.name;
-        EXPECT_FALSE (in.previewVisible()) << c.name;
+        EXPECT_TRUE (view().isAutoFrozen()) << c.name;
+        EXPECT_FALSE (view().isPreviewVisible()) << c.name;
     }
+}
+
+// The selection's rectangle lies over the columns that draw its samples.
+TEST_F (Gesture, TheSelectionIsDrawnOverItsColumns)
+{
+    record (100'000, 64.0f);
+    Mouse (*editor).drag (atColumn (495), atColumn (505));
+    EXPECT_EQ (view().getSelectionPixels().getStart(), 495);
+    EXPECT_EQ (view().getSelectionPixels().getLength(), 10);
+
+    view().select (10'000 + 101 * 200 + 50, 10'000 + 101 * 210); // from inside column 200 into column 210
+    EXPECT_EQ (view().getSelectionPixels().getStart(), 200);
+    EXPECT_EQ (view().getSelectionPixels().getEnd(), 211);
 }
 
 TEST_F (Gesture, APreviewFollowsThePointerAndPulsesItsMovingEdge)
 {
     record (100'000);
-    auto in = inspect();
     Mouse mouse (*editor);
 
-    mouse.down (atPixel (100));
-    mouse.dragTo (atPixel (102)); // under 4 px: still a click
+    mouse.down (atColumn (100));
+    mouse.dragTo (atColumn (102)); // under 4 px: still a click
     EXPECT_FALSE (processor->isFrozen());
-    EXPECT_FALSE (in.previewVisible());
+    EXPECT_FALSE (view().isPreviewVisible());
 
-    mouse.dragTo (atPixel (160));
+    mouse.dragTo (atColumn (160));
     EXPECT_TRUE (processor->isFrozen());
-    EXPECT_TRUE (in.previewVisible());
-    EXPECT_EQ (in.previewPixels(), juce::Rectangle<int> (100, 0, 60, 1));
+    EXPECT_TRUE (view().isPreviewVisible());
+    EXPECT_EQ (view().getPreviewPixels().getStart(), 100);
+    EXPECT_EQ (view().getPreviewPixels().getLength(), 60);
 
-    mouse.dragTo (atPixel (40));
-    EXPECT_EQ (in.previewPixels(), juce::Rectangle<int> (40, 0, 60, 1));
-    mouse.up (atPixel (40));
-    EXPECT_EQ (in.selectionPixels(), juce::Rectangle<int> (40, 0, 60, 1));
+    mouse.dragTo (atColumn (40));
+    EXPECT_EQ (view().getPreviewPixels().getStart(), 40);
+    EXPECT_EQ (view().getPreviewPixels().getLength(), 60);
+    mouse.up (atColumn (40));
+    EXPECT_EQ (view().getSelectionPixels().getStart(), 40);
+    EXPECT_EQ (view().getSelectionPixels().getLength(), 60);
 }
 
 TEST_F (Gesture, ClicksFreezeAndResumeAndADoubleClickResets)
 {
     record (100'000, 8.0f);
-    auto in = inspect();
     Mouse mouse (*editor);
 
-    mouse.click (atPixel (400));
+    mouse.click (atColumn (400));
     EXPECT_TRUE (processor->isFrozen());
-    EXPECT_FALSE (in.autoFrozen());
+    EXPECT_FALSE (view().isAutoFrozen());
 
-    in.select (10, 20);
-    mouse.click (atPixel (400));
+    view().select (10, 20);
+    mouse.click (atColumn (400));
     EXPECT_FALSE (processor->isFrozen());
-    EXPECT_FALSE (in.hasSelection());
+    EXPECT_FALSE (view().getSelection().exists);
 
     // A third click neither toggles nor resets.
-    mouse.click (atPixel (400), 3);
+    mouse.click (atColumn (400), 3);
     EXPECT_FALSE (processor->isFrozen());
 
     editor->setFrozen (true);
-    in.select (10, 20);
-    mouse.click (atPixel (400), 2);
+    view().select (10, 20);
+    mouse.click (atColumn (400), 2);
     EXPECT_FALSE (processor->isFrozen());
-    EXPECT_FALSE (in.hasSelection());
-    EXPECT_FLOAT_EQ (in.zoomFactor(), 1.0f);
-    EXPECT_FLOAT_EQ (processor->zoomFactor, 1.0f);
-    EXPECT_DOUBLE_EQ (in.zoomSlider().getValue(), 1.0);
+    EXPECT_FALSE (view().getSelection().exists);
+    EXPECT_FLOAT_EQ (view().getZoom(), 1.0f);
+    EXPECT_FLOAT_EQ (settings().zoomFactor, 1.0f);
+    EXPECT_DOUBLE_EQ (slider ("zoom").getValue(), 1.0);
+
+    // On the window's surface beside the waveform, a double click resets as well.
+    editor->setFrozen (true);
+    mouse.click ({ 2, 200 }, 2);
+    EXPECT_FALSE (processor->isFrozen());
 }
 
+// Only the waveform selects: not the margin, not the toolbar, and not the strip between the
+// waveform and the toolbar.
 TEST_F (Gesture, PressesOutsideTheWaveformNeverSelect)
 {
     record (100'000);
-    auto in = inspect();
 
-    for (auto from : { juce::Point<int> (3, 150), juce::Point<int> (400, 400), juce::Point<int> (400, 2) })
+    for (auto from : { juce::Point<int> (2, 150), juce::Point<int> (400, 400), juce::Point<int> (400, 2),
+                       juce::Point<int> (200, 350), juce::Point<int> (200, 335) })
     {
         Mouse (*editor).drag (from, from + juce::Point<int> (200, 0));
-        EXPECT_FALSE (in.hasSelection()) << from.toString();
+        EXPECT_FALSE (view().getSelection().exists) << from.toString();
         EXPECT_FALSE (processor->isFrozen()) << from.toString();
+        editor->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)); // the logo opens the preferences
     }
 }
 
 TEST_F (Gesture, ThePopupClickClearsOnlyTheSelectionUnderIt)
 {
     record (100'000);
-    auto in = inspect();
     Mouse mouse (*editor);
-    mouse.drag (atPixel (100), atPixel (300));
-    ASSERT_TRUE (in.hasSelection());
+    mouse.drag (atColumn (100), atColumn (300));
+    ASSERT_TRUE (view().getSelection().exists);
 
-    mouse.down (atPixel (500), juce::ModifierKeys::rightButtonModifier);
-    EXPECT_TRUE (in.hasSelection());
+    mouse.down (atColumn (500), juce::ModifierKeys::rightButtonModifier);
+    EXPECT_TRUE (view().getSelection().exists);
 
-    mouse.down (atPixel (200), juce::ModifierKeys::rightButtonModifier);
-    EXPECT_FALSE (in.hasSelection());
+    mouse.down (atColumn (200), juce::ModifierKeys::rightButtonModifier);
+    EXPECT_FALSE (view().getSelection().exists);
     EXPECT_TRUE (processor->isFrozen());
 }
 
 TEST_F (Gesture, APressOnTheSelectionArmsTheExportAndDoesNothingElse)
 {
     record (100'000);
-    auto in = inspect();
     Mouse mouse (*editor);
-    mouse.drag (atPixel (100), atPixel (300));
+    mouse.drag (atColumn (100), atColumn (300));
 
-    mouse.click (atPixel (200));
-    EXPECT_TRUE (in.exportDragArmed());
+    mouse.click (atColumn (200));
+    EXPECT_TRUE (view().isExportArmed());
     EXPECT_TRUE (processor->isFrozen()); // no freeze toggle
-    EXPECT_TRUE (in.hasSelection());
+    EXPECT_TRUE (view().getSelection().exists);
 }
 
+// The middle button moves a held view by whole columns: 100 columns of 101 samples.
 TEST_F (Gesture, TheMiddleButtonPansAHeldView)
 {
     record (200'000, 64.0f); // a window of 90,000 samples over 200,000 recorded
-    auto in = inspect();
     Mouse mouse (*editor);
 
-    mouse.drag (atPixel (400), atPixel (500), juce::ModifierKeys::middleButtonModifier);
+    mouse.drag (atColumn (400), atColumn (500), juce::ModifierKeys::middleButtonModifier);
     EXPECT_FALSE (processor->isFrozen()); // a live view does not pan
-    EXPECT_EQ (in.viewStartIndex(), 110'000);
+    EXPECT_EQ (view().getViewStart(), 110'000);
 
     editor->setFrozen (true);
-    in.select (120'000, 130'000);
-    mouse.down (atPixel (400), juce::ModifierKeys::middleButtonModifier);
-    EXPECT_FALSE (in.hasSelection());
-    mouse.dragTo (atPixel (500)); // right: towards older audio
-    EXPECT_EQ (in.frozenViewStart(), 110'000 - 10'135);
-    EXPECT_EQ (in.viewStartIndex(), 110'000 - 10'135);
-    mouse.up (atPixel (500));
-    EXPECT_FALSE (in.cacheValid());
+    view().select (120'000, 130'000);
+    mouse.down (atColumn (400), juce::ModifierKeys::middleButtonModifier);
+    EXPECT_FALSE (view().getSelection().exists);
+    mouse.dragTo (atColumn (500)); // right: towards older audio
+    EXPECT_EQ (view().getFrozenViewStart(), 110'000 - 10'100);
+    EXPECT_EQ (view().getViewStart(), 110'000 - 10'100);
+    mouse.up (atColumn (500));
+    EXPECT_FALSE (view().getPicture().valid);
 }
 
 TEST_F (Gesture, TheWheelZoomsAndShiftWheelScrollsAHeldView)
 {
     record (200'000);
-    auto in = inspect();
     Mouse mouse (*editor);
-    in.select (10, 20);
+    view().select (10, 20);
 
-    mouse.wheel (atPixel (400), 0.1f); // 12.5 x 0.1 = 1.25 zoom steps
-    EXPECT_FLOAT_EQ (in.zoomFactor(), 2.25f);
-    EXPECT_FLOAT_EQ (processor->zoomFactor, 2.25f);
-    EXPECT_EQ (in.visibleSamples(), 88'888); // from the recorded samples, not the ring
-    EXPECT_EQ (in.viewStartIndex(), 200'000 - 88'888);
-    EXPECT_FALSE (in.hasSelection());
+    mouse.wheel (atColumn (400), 0.1f); // 12.5 x 0.1 = 1.25 zoom steps
+    EXPECT_FLOAT_EQ (view().getZoom(), 2.25f);
+    EXPECT_FLOAT_EQ (settings().zoomFactor, 2.25f);
+    EXPECT_EQ (view().getVisibleSamples(), 88'888); // from the recorded samples, not the ring
+    EXPECT_EQ (view().getViewStart(), 200'000 - 88'888);
+    EXPECT_FALSE (view().getSelection().exists);
 
-    mouse.wheel ({ 400, 400 }, 0.1f); // over the toolbar: ignored
-    EXPECT_FLOAT_EQ (in.zoomFactor(), 2.25f);
+    mouse.wheel ({ 450, 400 }, 0.1f); // over the toolbar: ignored
+    EXPECT_FLOAT_EQ (view().getZoom(), 2.25f);
 
-    mouse.wheel (atPixel (400), 100.0f); // clamped at the slider's end
-    EXPECT_FLOAT_EQ (in.zoomFactor(), 64.0f);
-    EXPECT_EQ (in.visibleSamples(), 3'125);
+    mouse.wheel ({ 2, 200 }, 0.1f); // beside the waveform, on the window's surface: zooms
+    EXPECT_GT (view().getZoom(), 2.25f);
+
+    mouse.wheel (atColumn (400), 100.0f); // clamped at the slider's end
+    EXPECT_FLOAT_EQ (view().getZoom(), 64.0f);
+    EXPECT_EQ (view().getVisibleSamples(), 3'125);
 
     // Shift and the wheel scroll a held view at once and keep the selection on its audio.
     editor->setFrozen (true);
-    const int start = in.viewStartIndex();
-    in.select (start + 1000, start + 2000);
-    const auto selected = in.selectionPixels();
-    mouse.wheel (atPixel (400), 0.2f, juce::ModifierKeys::shiftModifier);
-    EXPECT_EQ (in.viewStartIndex(), start - 62); // 3,125 x 0.2 / 10
-    EXPECT_TRUE (in.hasSelection());
-    EXPECT_GT (in.selectionPixels().getX(), selected.getX());
+    const int start = view().getViewStart();
+    view().select (start + 1000, start + 2000);
+    const auto selected = view().getSelectionPixels();
+    mouse.wheel (atColumn (400), 0.2f, juce::ModifierKeys::shiftModifier);
+    EXPECT_EQ (view().getViewStart(), start - 62); // 3,125 x 0.2 / 10
+    EXPECT_TRUE (view().getSelection().exists);
+    EXPECT_GT (view().getSelectionPixels().getStart(), selected.getStart());
 
     editor->showLogoMenu(); // the open panel keeps the wheel
-    mouse.wheel (atPixel (400), -0.5f);
-    EXPECT_FLOAT_EQ (in.zoomFactor(), 64.0f);
+    mouse.wheel (atColumn (400), -0.5f);
+    EXPECT_FLOAT_EQ (view().getZoom(), 64.0f);
 }
 
 TEST_F (Gesture, ADoubleClickOnTheOpenPanelDoesNotReset)
@@ -225,6 +254,6 @@ TEST_F (Gesture, ADoubleClickOnTheOpenPanelDoesNotReset)
 
     Mouse (*editor).click ({ 400, 300 }, 2);
     EXPECT_TRUE (processor->isFrozen());
-    EXPECT_FLOAT_EQ (inspect().zoomFactor(), 8.0f);
+    EXPECT_FLOAT_EQ (view().getZoom(), 8.0f);
 }
 }

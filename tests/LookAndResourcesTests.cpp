@@ -1,16 +1,16 @@
 // Quillomat - rolling capture plug-in
 // Copyright (C) 2026 Tervalen Audio. Licensed under the GPL, version 3 or later.
 
-#include "Resources.h"
-#include "SleekLookAndFeel.h"
-#include "TestSupport.h"
+#include "ui/Resources.h"
+#include "ui/SleekLookAndFeel.h"
+#include "support/Pixels.h"
 
 #include <BinaryData.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-using quillomat::test::countPixels;
+using quillomat::support::countPixels;
 
 namespace
 {

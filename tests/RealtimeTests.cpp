@@ -14,6 +14,7 @@
 #include <cmath>
 #include <limits>
 #include <mutex>
+#include <thread>
 
 extern "C"
 {
@@ -135,7 +136,7 @@ TEST_F (Realtime, ProcessBlockNeitherAllocatesNorLocksNorWaits)
     feedWatched (20, 512, 0.5f, "transport take");
     playHead.playing = false;
     feedWatched (2, 512, 0.0f, "transport stop completes a take");
-    EXPECT_TRUE (processor->stopEventPending.load());
+    EXPECT_TRUE (processor->isCaptureFreezeHeld());
 
     processor->setFrozenState (true);
     feedWatched (4, 512, 0.5f, "frozen, capture freeze");
@@ -156,9 +157,8 @@ TEST_F (Realtime, ProcessBlockNeitherAllocatesNorLocksNorWaits)
     feedWatched (2, 512, std::numeric_limits<float>::infinity(), "infinity");
     feedWatched (2, 512, std::numeric_limits<float>::denorm_min(), "denormals");
 
-    processor->bufferBusy.store (true);
-    feedWatched (2, 512, 0.5f, "during a resize");
-    processor->bufferBusy.store (false);
+    processor->clearBuffer();
+    feedWatched (2, 512, 0.5f, "the first blocks of a new recording, a take dropped with the old one");
 
     auto mono = makeBlock (1, 256, constant (0.5f));
     processWatched (mono, "mono block");
@@ -167,5 +167,28 @@ TEST_F (Realtime, ProcessBlockNeitherAllocatesNorLocksNorWaits)
 
     prepare (10.0, 8192);
     feedWatched (3, 8192, 0.5f, "blocks longer than the ring");
+}
+
+// Blocks that meet a sizing or clearing on another thread keep out of the ring without waiting.
+TEST_F (Realtime, ProcessBlockNeverWaitsForASizingOnAnotherThread)
+{
+    prepare (4000.0, 512);
+    std::atomic<bool> running { true };
+
+    std::thread sizing ([&]
+    {
+        for (int round = 0; running.load(); ++round)
+        {
+            if (round % 2 == 0)
+                processor->clearBuffer();
+            else
+                processor->prepareToPlay (round % 4 == 1 ? 4000.0 : 2000.0, 512);
+        }
+    });
+
+    playHead.playing = true;
+    feedWatched (4000, 512, 0.5f, "beside a sizing thread");
+    running = false;
+    sizing.join();
 }
 }

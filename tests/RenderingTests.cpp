@@ -25,32 +25,14 @@ bool tintedBlue (juce::Colour pixel, juce::Colour without)
     return blue >= 12 && blue > red;
 }
 
-float brightness (juce::Colour c) { return (c.getRed() + c.getGreen() + c.getBlue()) / 3.0f; }
-
-float brightestIn (const juce::Image& image, juce::Rectangle<int> area)
-{
-    float best = 0.0f;
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            best = std::max (best, brightness (image.getPixelAt (x, y)));
-    return best;
-}
-
-// The logo's cyan letters.
 int cyanPixelsIn (const juce::Image& image, juce::Rectangle<int> area)
 {
-    return countPixels (image.getClippedImage (area),
-                        [] (juce::Colour c) { return c.getGreen() > 140 && c.getBlue() > 140 && c.getRed() < 110; });
+    return countPixels (image.getClippedImage (area), isLogoCyan);
 }
 
 SampleFunction alternating (float amplitude)
 {
     return [amplitude] (int, int i) { return (i % 2 == 0) ? amplitude : -amplitude; };
-}
-
-SampleFunction sine (float amplitude, float period)
-{
-    return [=] (int, int i) { return amplitude * std::sin (6.2831855f * (float) i / period); };
 }
 
 class Rendering : public EditorTest
@@ -60,10 +42,10 @@ protected:
     juce::Image render (const SampleFunction& f, int numSamples, float zoom)
     {
         prepare (48000.0);
-        processor->zoomFactor = zoom;
+        processor->getSettings().setZoomFactor (zoom);
         open();
         feedWhileTicking (numSamples, f);
-        return paintWindow (*editor);
+        return paintComponent (*editor);
     }
 
     // The same window with the envelope flat, on a fresh processor: the backdrop it draws over.
@@ -78,7 +60,7 @@ protected:
 TEST_F (Rendering, BeforeAnyRingOnlyTheBackgroundAndTheBackdropShow)
 {
     open();
-    const auto image = paintWindow (*editor);
+    const auto image = paintComponent (*editor);
 
     EXPECT_EQ (image.getPixelAt (1, 1), juce::Colour (0xff0d141c));
 
@@ -88,7 +70,7 @@ TEST_F (Rendering, BeforeAnyRingOnlyTheBackgroundAndTheBackdropShow)
     EXPECT_NEAR (middle.getGreen(), 29, 2);
     EXPECT_NEAR (middle.getBlue(), 35, 2);
 
-    EXPECT_EQ (cyanPixelsIn (image, inspect().logoBounds()), 0); // no logo
+    EXPECT_EQ (cyanPixelsIn (image, quillomat::layout::toolbar (editor->getLocalBounds()).logo), 0); // no logo
     EXPECT_LT (brightestIn (image, { centreX - 100, centreY - 10, 200, 40 }), 60.0f); // no waiting text
 }
 
@@ -97,11 +79,11 @@ TEST_F (Rendering, AnEmptyRingShowsTheWaitingScreen)
     prepare (48000.0);
     open();
     tick();
-    const auto image = paintWindow (*editor);
+    const auto image = paintComponent (*editor);
 
     EXPECT_GT (brightestIn (image, { centreX - 100, centreY - 10, 200, 20 }), 150.0f);    // "Waiting for audio..."
     EXPECT_GT (brightestIn (image, { centreX - 150, centreY + 18, 300, 20 }), 60.0f);     // the hint below it
-    EXPECT_GT (cyanPixelsIn (image, inspect().logoBounds()), 20);
+    EXPECT_GT (cyanPixelsIn (image, quillomat::layout::toolbar (editor->getLocalBounds()).logo), 20);
     EXPECT_FALSE (tintedBlue (image.getPixelAt (centreX - 300, centreY), juce::Colour (0xff191d23)));
 }
 
@@ -159,7 +141,7 @@ TEST_F (Rendering, SilenceDrawsAFlatLineOnTheCentre)
 TEST_F (Rendering, TheAmplitudeScaleStretchesTheEnvelopeToThePlotEdges)
 {
     const auto flat = renderSilenceLike (100'000, 64.0f);
-    processor->ampScale = 4.0f;
+    processor->getSettings().setAmpScale (4.0f);
     const auto image = render (constant (0.5f), 100'000, 64.0f);
 
     EXPECT_TRUE (tintedBlue (image.getPixelAt (centreX, plotTop + 3), flat.getPixelAt (centreX, plotTop + 3)));
@@ -169,16 +151,15 @@ TEST_F (Rendering, TheAmplitudeScaleStretchesTheEnvelopeToThePlotEdges)
 TEST_F (Rendering, MidAndSideModesGlowWhereTheirBandsLie)
 {
     const auto plain = render (constant (0.0f), 100'000, 64.0f);
-    auto in = inspect();
 
-    click (in.midButton());
-    const auto mid = paintWindow (*editor);
+    click (button ("mid"));
+    const auto mid = paintComponent (*editor);
     const auto nearCentre = juce::Point<int> (centreX, centreY - 40);
     EXPECT_GT (mid.getPixelAt (nearCentre.x, nearCentre.y).getRed(), plain.getPixelAt (nearCentre.x, nearCentre.y).getRed() + 10);
     EXPECT_EQ (mid.getPixelAt (centreX, plotTop + 4), plain.getPixelAt (centreX, plotTop + 4)); // not at the edges
 
-    click (in.sideButton());
-    const auto side = paintWindow (*editor);
+    click (button ("side"));
+    const auto side = paintComponent (*editor);
     const auto nearTop = juce::Point<int> (centreX, plotTop + 4);
     const auto nearBottom = juce::Point<int> (centreX, plotTop + plotHeight - 4);
     EXPECT_GT (side.getPixelAt (nearTop.x, nearTop.y).getGreen(), plain.getPixelAt (nearTop.x, nearTop.y).getGreen() + 10);
@@ -190,9 +171,9 @@ TEST_F (Rendering, TheGridDrawsSixteenCellsInsideTheBackdrop)
 {
     const auto plain = render (constant (0.0f), 100'000, 64.0f);
     editor->showLogoMenu();
-    click (inspect().gridToggle());
+    click (control<juce::ToggleButton> ("grid"));
     editor->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
-    const auto grid = paintWindow (*editor);
+    const auto grid = paintComponent (*editor);
 
     // Lines at 4 + trunc(k / 16 * 892): k = 1 at x 59, k = 8 at x 450.
     for (int x : { 59, 450, 840 })
@@ -208,9 +189,9 @@ TEST_F (Rendering, TheFreezeFlashFadesWithinTwelveTicks)
 {
     const auto live = render (constant (0.0f), 100'000, 64.0f);
     editor->setFrozen (true);
-    const auto flash = paintWindow (*editor);
+    const auto flash = paintComponent (*editor);
     tick (12);
-    const auto after = paintWindow (*editor);
+    const auto after = paintComponent (*editor);
 
     const auto spot = juce::Point<int> (centreX, 280);
     EXPECT_GT (flash.getPixelAt (spot.x, spot.y).getRed(), live.getPixelAt (spot.x, spot.y).getRed() + 10);
@@ -221,7 +202,7 @@ TEST_F (Rendering, ThePreferencesPanelDimsTheWindowAndShowsItsTexts)
 {
     const auto closed = render (constant (0.0f), 100'000, 64.0f);
     editor->showLogoMenu();
-    const auto open = paintWindow (*editor);
+    const auto open = paintComponent (*editor);
 
     // Outside the panel the window is dimmed to half.
     EXPECT_NEAR (open.getPixelAt (20, 20).getBlue(), closed.getPixelAt (20, 20).getBlue() / 2, 2);
@@ -245,10 +226,10 @@ TEST_F (Rendering, ACapturedTakeShowsItsSelection)
     feed (1, constant (0.0f));
     juce::Thread::sleep (220); // the window's opening size has settled
     tick (20);                 // and the flash has faded
-    const auto image = paintWindow (*editor);
+    const auto image = paintComponent (*editor);
 
-    ASSERT_TRUE (inspect().hasSelection());
-    const int left = 4 + inspect().selectionPixels().getX();
+    ASSERT_TRUE (view().getSelection().exists);
+    const int left = 4 + view().getSelectionPixels().getStart();
     EXPECT_GT (brightness (image.getPixelAt (left, 300)), 200.0f); // its white outline
 }
 }

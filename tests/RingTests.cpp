@@ -31,7 +31,7 @@ TEST_F (Ring, ExistsBeforeTheHostPreparesIt)
 {
     create();
     EXPECT_EQ (ringSize(), 5'292'000); // 120 s at 44.1 kHz
-    EXPECT_EQ (processor->rollingBuffer.getNumChannels(), 2);
+    EXPECT_EQ (processor->getCaptureRing().getState().numChannels, 2);
     EXPECT_EQ (writePosition(), 0);
     EXPECT_EQ (validSamples(), 0);
 }
@@ -44,13 +44,15 @@ TEST_F (Ring, RecordsEachSampleAtItsRingIndexAndWrapsAtTheEnd)
 
     EXPECT_EQ (writePosition(), 200);
     EXPECT_EQ (validSamples(), tinyRing);
-    EXPECT_TRUE (processor->bufferFull.load());
+    EXPECT_TRUE (processor->getCaptureRing().isFull());
+
+    const auto ring = recorded();
 
     for (int i : { 0, 199, 200, 999, 1000, 1199 })
     {
         const int fedAt = i < 200 ? i + tinyRing : i;
-        EXPECT_EQ (ring (0, i), ramp() (0, fedAt)) << "index " << i;
-        EXPECT_EQ (ring (1, i), ramp() (1, fedAt)) << "index " << i;
+        EXPECT_EQ (ring.getSample (0, i), ramp() (0, fedAt)) << "index " << i;
+        EXPECT_EQ (ring.getSample (1, i), ramp() (1, fedAt)) << "index " << i;
     }
 }
 
@@ -63,10 +65,12 @@ TEST_F (Ring, ABlockLongerThanTheRingKeepsItsNewestSamples)
     EXPECT_EQ (validSamples(), tinyRing);
 
     // Sample i of the block belongs at index i mod 1200; the last one written there wins.
+    const auto ring = recorded();
+
     for (int index = 0; index < tinyRing; ++index)
     {
         const int newest = index + (index < 600 ? 2400 : 1200);
-        ASSERT_EQ (ring (0, index), ramp() (0, newest)) << "index " << index;
+        ASSERT_EQ (ring.getSample (0, index), ramp() (0, newest)) << "index " << index;
     }
 }
 
@@ -75,11 +79,11 @@ TEST_F (Ring, OnceFullItStaysFullUntilTheNextSizing)
     processor->setPlaybackCaptureEnabled (false);
     feed (5000, ramp());
     EXPECT_EQ (validSamples(), tinyRing);
-    EXPECT_TRUE (processor->bufferFull.load());
+    EXPECT_TRUE (processor->getCaptureRing().isFull());
 
     prepare (tinyRate);
     EXPECT_EQ (validSamples(), 0);
-    EXPECT_FALSE (processor->bufferFull.load());
+    EXPECT_FALSE (processor->getCaptureRing().isFull());
 }
 
 TEST_F (Ring, PrepareEmptiesTheRingEvenAtTheSameRate)
@@ -89,10 +93,11 @@ TEST_F (Ring, PrepareEmptiesTheRingEvenAtTheSameRate)
 
     EXPECT_EQ (writePosition(), 0);
     EXPECT_EQ (validSamples(), 0);
-    EXPECT_EQ (processor->uiWritePosition.load(), 0);
+    EXPECT_EQ (processor->getCaptureRing().getState().writtenSamples, 0);
 
-    for (int i = 0; i < tinyRing; ++i)
-        ASSERT_EQ (ring (0, i), 0.0f);
+    const auto ring = recorded();
+    EXPECT_EQ (ring.findMinMax (0, 0, tinyRing), juce::Range<float> (0.0f, 0.0f));
+    EXPECT_EQ (ring.findMinMax (1, 0, tinyRing), juce::Range<float> (0.0f, 0.0f));
 }
 
 TEST_F (Ring, LeadingSilenceWithCaptureOffAdvancesButIsNotCounted)
@@ -131,17 +136,6 @@ TEST_F (Ring, FrozenWithCaptureOffRecordsNothingButAudioStillPasses)
             ASSERT_EQ (block.getSample (c, i), original.getSample (c, i));
 }
 
-TEST_F (Ring, ABlockDuringAResizeOnlyPassesThrough)
-{
-    feed (100, constant (0.5f));
-    processor->bufferBusy.store (true);
-    feed (64, constant (0.5f));
-    processor->bufferBusy.store (false);
-
-    EXPECT_EQ (writePosition(), 100);
-    EXPECT_EQ (validSamples(), 100);
-}
-
 TEST_F (Ring, LengthChangesSnapAndOnlyRealChangesResize)
 {
     feed (500, constant (0.5f));
@@ -150,35 +144,37 @@ TEST_F (Ring, LengthChangesSnapAndOnlyRealChangesResize)
     processor->setBufferLengthSeconds (130.0); // snaps to the 120 s it already has
     EXPECT_EQ (ringSize(), tinyRing);
     EXPECT_EQ (validSamples(), 500);
-    EXPECT_EQ (ring (0, 10), 0.5f);
+    EXPECT_EQ (recorded().getSample (0, 10), 0.5f);
     EXPECT_EQ (preferencesFile().loadFileAsString(), before);
 
     processor->setBufferLengthSeconds (250.0);
-    EXPECT_EQ (processor->bufferSeconds, 300.0);
+    EXPECT_EQ (settings().bufferSeconds, 300.0);
     EXPECT_EQ (ringSize(), 3000);
     EXPECT_EQ (validSamples(), 0);
-    EXPECT_EQ (ring (0, 10), 0.0f);
+    EXPECT_EQ (recorded().getSample (0, 10), 0.0f);
 
     juce::PropertiesFile prefs (QuillomatAudioProcessor::getPreferencesOptions());
     EXPECT_EQ (prefs.getDoubleValue ("bufferSeconds"), 300.0);
 }
 
-TEST_F (Ring, ClearEmptiesWithoutResizingAndKeepsTheTake)
+// A clear starts a new recording: the positions of a take that ended in the old one point at
+// audio that is gone, so its stop event is not handed out.
+TEST_F (Ring, ClearEmptiesWithoutResizingAndDropsTheOldRecordingsTake)
 {
     playHead.playing = true;
     feed (300, constant (0.5f));
     playHead.playing = false;
     feed (10, constant (0.0f));
-    ASSERT_TRUE (processor->stopEventPending.load());
+    const auto generation = processor->getCaptureRing().getGeneration();
 
     processor->clearBuffer();
 
     EXPECT_EQ (ringSize(), tinyRing);
     EXPECT_EQ (writePosition(), 0);
     EXPECT_EQ (validSamples(), 0);
-    EXPECT_FALSE (processor->bufferBusy.load());
-    EXPECT_EQ (ring (0, 5), 0.0f);
-    EXPECT_TRUE (processor->stopEventPending.load());
+    EXPECT_NE (processor->getCaptureRing().getGeneration(), generation);
+    EXPECT_EQ (recorded().getSample (0, 5), 0.0f);
+    EXPECT_FALSE (takeStopEvent().has_value());
 }
 
 TEST_F (Ring, AbsurdSampleRatesNeitherOverflowNorCrash)
@@ -217,15 +213,15 @@ TEST_F (Ring, BlocksWithOtherChannelCountsAreHandledSafely)
     // A mono block records silence on the channel it lacks, not stale audio.
     auto mono = makeBlock (1, 20, constant (0.25f));
     process (mono);
-    EXPECT_EQ (ring (0, 15), 0.25f);
-    EXPECT_EQ (ring (1, 15), 0.0f);
-    EXPECT_EQ (processor->blockRms.load(), 0.25f);
+    EXPECT_EQ (recorded().getSample (0, 15), 0.25f);
+    EXPECT_EQ (recorded().getSample (1, 15), 0.0f);
+    EXPECT_EQ (processor->getBlockRms(), 0.25f);
 
     // Extra channels beyond the ring's two are passed through and not recorded.
     auto wide = makeBlock (3, 20, [] (int c, int) { return c == 2 ? 9.0f : 0.5f; });
     process (wide);
-    EXPECT_EQ (ring (1, 35), 0.5f);
-    EXPECT_EQ (processor->blockRms.load(), 0.5f);
+    EXPECT_EQ (recorded().getSample (1, 35), 0.5f);
+    EXPECT_EQ (processor->getBlockRms(), 0.5f);
     EXPECT_EQ (wide.getSample (2, 0), 9.0f);
     EXPECT_EQ (writePosition(), 50);
 }
@@ -233,23 +229,25 @@ TEST_F (Ring, BlocksWithOtherChannelCountsAreHandledSafely)
 TEST_F (Ring, LevelIsTheBlockRmsAndRecoversAfterNaNOrInfinity)
 {
     feed (100, [] (int c, int) { return c == 0 ? 0.6f : 0.8f; }, 100);
-    EXPECT_NEAR (processor->blockRms.load(), std::sqrt ((0.36f + 0.64f) / 2.0f), 1.0e-6f);
+    EXPECT_NEAR (processor->getBlockRms(), std::sqrt ((0.36f + 0.64f) / 2.0f), 1.0e-6f);
 
     for (float poison : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
     {
         auto block = makeBlock (2, 100, [poison] (int, int i) { return i == 50 ? poison : 0.5f; });
         process (block);
-        EXPECT_TRUE (std::isfinite (processor->blockRms.load()));
+        EXPECT_TRUE (std::isfinite (processor->getBlockRms()));
 
         feed (100, constant (0.5f), 100);
-        EXPECT_FLOAT_EQ (processor->blockRms.load(), 0.5f);
+        EXPECT_FLOAT_EQ (processor->getBlockRms(), 0.5f);
     }
 }
 
-// The ring cannot be had (address space capped): it is left empty, nothing stays busy,
-// audio keeps passing, and the next sizing tries again.
+// The ring cannot be had (address space capped): it is left empty, audio keeps passing, and
+// the next sizing tries again.
 TEST_F (Ring, AFailedAllocationLeavesAnEmptyRingAndKeepsRunning)
 {
+    processor->setBufferLengthSeconds (600.0);
+
     rlimit original {};
     ASSERT_EQ (getrlimit (RLIMIT_AS, &original), 0);
 
@@ -257,12 +255,10 @@ TEST_F (Ring, AFailedAllocationLeavesAnEmptyRingAndKeepsRunning)
     capped.rlim_cur = 700ull << 20; // less than the 880 MiB a 10-minute ring at 192 kHz needs
     ASSERT_EQ (setrlimit (RLIMIT_AS, &capped), 0);
 
-    processor->bufferSeconds = 600.0;
     prepare (192000.0);
     ASSERT_EQ (setrlimit (RLIMIT_AS, &original), 0);
 
     EXPECT_EQ (ringSize(), 0);
-    EXPECT_FALSE (processor->bufferBusy.load());
 
     auto block = makeBlock (2, 256, constant (0.5f));
     process (block);
@@ -273,5 +269,97 @@ TEST_F (Ring, AFailedAllocationLeavesAnEmptyRingAndKeepsRunning)
     EXPECT_EQ (ringSize(), 6000);
     feed (10, constant (0.5f));
     EXPECT_EQ (validSamples(), 10);
+}
+
+//==============================================================================
+// The ring's own hand-overs, driven as the audio thread and a sizing would drive them.
+class CaptureRingTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE (ring.resize (tinyRing)); }
+
+    // Writes count samples of f as one audio block, continuing the stream.
+    void write (int count, const SampleFunction& f)
+    {
+        const auto block = makeBlock (2, count, f, streamIndex);
+        const CaptureRing::Block inBlock (ring);
+        ASSERT_TRUE (inBlock.isWritable());
+        ring.write (block.getArrayOfReadPointers(), 2, count, true);
+        streamIndex += count;
+    }
+
+    juce::AudioBuffer<float> ringShaped() const
+    {
+        juce::AudioBuffer<float> buffer (2, tinyRing);
+        for (int c = 0; c < 2; ++c)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (c), -7.0f, tinyRing);
+        return buffer;
+    }
+
+    CaptureRing ring;
+    int streamIndex = 0;
+};
+
+// While a sizing holds the ring, a block keeps out and no copy waits for it.
+TEST_F (CaptureRingTest, WhileHeldBlocksKeepOutAndCopiesGiveUp)
+{
+    write (100, constant (0.5f));
+    auto dest = ringShaped();
+
+    {
+        const CaptureRing::Hold sizing (ring);
+        const CaptureRing::Block block (ring);
+        EXPECT_FALSE (block.isWritable());
+
+        juce::AudioBuffer<float> mirror;
+        EXPECT_FALSE (ring.tryCopyNewest (mirror, 4096).has_value());
+        EXPECT_EQ (mirror.getNumSamples(), 0);
+        EXPECT_EQ (ring.tryCopyPositions (ring.getGeneration(), 0, 100, dest).result, CaptureRing::CopyResult::busy);
+        EXPECT_EQ (ring.tryCopyAll().getNumSamples(), 0);
+    }
+
+    EXPECT_TRUE (CaptureRing::Block (ring).isWritable());
+    EXPECT_EQ (ring.tryCopyAll().getNumSamples(), tinyRing);
+}
+
+// Positions of the recording land at their ring indices; a copy of a recording that the ring no
+// longer holds, or into a buffer of another shape, gives nothing.
+TEST_F (CaptureRingTest, PositionsAreCopiedToTheirIndicesFromTheirOwnRecordingOnly)
+{
+    write (2000, ramp()); // positions 0..1999; 800..1999 are still in the ring
+    auto dest = ringShaped();
+
+    const auto copy = ring.tryCopyPositions (ring.getGeneration(), 1100, 1300, dest);
+    ASSERT_EQ (copy.result, CaptureRing::CopyResult::copied);
+    EXPECT_EQ (copy.intactFrom, 1100);
+
+    for (int position : { 1100, 1199, 1200, 1299 })
+        for (int c = 0; c < 2; ++c)
+            EXPECT_EQ (dest.getSample (c, position % tinyRing), ramp() (c, position)) << position;
+
+    EXPECT_EQ (dest.getSample (0, 1300 % tinyRing), -7.0f);
+    EXPECT_EQ (dest.getSample (0, 1099 % tinyRing), -7.0f);
+
+    juce::AudioBuffer<float> otherShape (2, 600);
+    EXPECT_EQ (ring.tryCopyPositions (ring.getGeneration(), 1100, 1300, otherShape).result, CaptureRing::CopyResult::gone);
+
+    const auto before = ring.getGeneration();
+    ring.clear();
+    EXPECT_EQ (ring.tryCopyPositions (before, 0, 10, dest).result, CaptureRing::CopyResult::gone);
+}
+
+// A copy made after newer blocks overwrote part of what it asked for knows which part: the
+// samples below intactFrom may be the newer audio.
+TEST_F (CaptureRingTest, ACopyKnowsWhatNewerBlocksOverwrote)
+{
+    write (2000, constant (0.25f));
+    const auto asked = ring.getState(); // the copy is planned for positions 800..1999...
+    write (300, constant (0.75f));      // ...but the ring moves on before it is made
+    auto dest = ringShaped();
+
+    const auto copy = ring.tryCopyPositions (asked.generation, asked.writtenSamples - tinyRing, asked.writtenSamples, dest);
+    ASSERT_EQ (copy.result, CaptureRing::CopyResult::copied);
+    EXPECT_EQ (copy.intactFrom, 2300 - tinyRing);
+    EXPECT_EQ (dest.getSample (0, 1100 % tinyRing), 0.25f); // certainly the recording's
 }
 }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <random>
+#include <thread>
 
 using namespace quillomat::test;
 
@@ -39,7 +40,7 @@ protected:
     // Whatever came in, the settings stay usable.
     void expectValidSettings (const juce::String& what) const
     {
-        const auto& p = *processor;
+        const auto p = settings();
         EXPECT_TRUE (p.bufferSeconds == 120.0 || p.bufferSeconds == 300.0 || p.bufferSeconds == 600.0) << what;
         EXPECT_TRUE (std::isfinite (p.zoomFactor)) << what;
         EXPECT_TRUE (std::isfinite (p.ampScale)) << what;
@@ -50,13 +51,14 @@ protected:
 
 TEST_F (State, AFreshUserAccountStartsFromTheDefaults)
 {
-    EXPECT_EQ (processor->editorWidth, 900);
-    EXPECT_EQ (processor->editorHeight, 420);
-    EXPECT_EQ (processor->hueOffset, 0.0f);
-    EXPECT_FALSE (processor->showGrid);
-    EXPECT_EQ (processor->bufferSeconds, 120.0);
-    EXPECT_EQ (processor->zoomFactor, 1.0f);
-    EXPECT_EQ (processor->ampScale, 1.0f);
+    const auto p = settings();
+    EXPECT_EQ (p.editorWidth, 900);
+    EXPECT_EQ (p.editorHeight, 420);
+    EXPECT_EQ (p.hueOffset, 0.0f);
+    EXPECT_FALSE (p.showGrid);
+    EXPECT_EQ (p.bufferSeconds, 120.0);
+    EXPECT_EQ (p.zoomFactor, 1.0f);
+    EXPECT_EQ (p.ampScale, 1.0f);
 
     ASSERT_TRUE (preferencesFile().existsAsFile());
     EXPECT_EQ (readPreferences().getDoubleValue ("bufferSeconds"), 120.0);
@@ -70,24 +72,23 @@ TEST_F (State, NewInstancesStartFromThePreferencesFileWithTheLengthSnapped)
                       "<VALUE name=\"editorHeight\" val=\"555\"/></PROPERTIES>");
     create();
 
-    EXPECT_EQ (processor->bufferSeconds, 300.0);
+    const auto p = settings();
+    EXPECT_EQ (p.bufferSeconds, 300.0);
     EXPECT_EQ (ringSize(), 300 * 44100);
-    EXPECT_EQ (processor->hueOffset, 0.25f);
-    EXPECT_TRUE (processor->showGrid);
-    EXPECT_EQ (processor->editorWidth, 1111);
-    EXPECT_EQ (processor->editorHeight, 555);
+    EXPECT_EQ (p.hueOffset, 0.25f);
+    EXPECT_TRUE (p.showGrid);
+    EXPECT_EQ (p.editorWidth, 1111);
+    EXPECT_EQ (p.editorHeight, 555);
     EXPECT_EQ (readPreferences().getDoubleValue ("bufferSeconds"), 300.0);
 }
 
 TEST_F (State, ARoundTripRestoresAllSevenSettingsInAFreshInstance)
 {
-    processor->editorWidth = 1500;
-    processor->editorHeight = 700;
-    processor->zoomFactor = 12.5f;
-    processor->ampScale = 2.25f;
-    processor->hueOffset = -0.375f;
-    processor->showGrid = true;
-    processor->bufferSeconds = 600.0;
+    processor->setEditorSize (1500, 700);
+    processor->getSettings().setZoomFactor (12.5f);
+    processor->getSettings().setAmpScale (2.25f);
+    processor->setVisualPrefs (-0.375f, true);
+    processor->setBufferLengthSeconds (600.0);
 
     juce::MemoryBlock saved;
     processor->getStateInformation (saved);
@@ -96,13 +97,14 @@ TEST_F (State, ARoundTripRestoresAllSevenSettingsInAFreshInstance)
     create();
     restore (saved);
 
-    EXPECT_EQ (processor->editorWidth, 1500);
-    EXPECT_EQ (processor->editorHeight, 700);
-    EXPECT_EQ (processor->zoomFactor, 12.5f);
-    EXPECT_EQ (processor->ampScale, 2.25f);
-    EXPECT_EQ (processor->hueOffset, -0.375f);
-    EXPECT_TRUE (processor->showGrid);
-    EXPECT_EQ (processor->bufferSeconds, 600.0);
+    const auto p = settings();
+    EXPECT_EQ (p.editorWidth, 1500);
+    EXPECT_EQ (p.editorHeight, 700);
+    EXPECT_EQ (p.zoomFactor, 12.5f);
+    EXPECT_EQ (p.ampScale, 2.25f);
+    EXPECT_EQ (p.hueOffset, -0.375f);
+    EXPECT_TRUE (p.showGrid);
+    EXPECT_EQ (p.bufferSeconds, 600.0);
 
     // The restored hue, grid and length become the preferences new instances start from.
     const auto prefs = readPreferences();
@@ -113,15 +115,14 @@ TEST_F (State, ARoundTripRestoresAllSevenSettingsInAFreshInstance)
 
 TEST_F (State, SavingWritesTheWindowSizeToThePreferencesAndChangesNothing)
 {
-    processor->editorWidth = 1234;
-    processor->zoomFactor = 3.0f;
+    restore (stateFromXml ("<QuillomatState editorWidth=\"1234\" zoomFactor=\"3\"/>"));
     juce::MemoryBlock first, second;
     processor->getStateInformation (first);
     processor->getStateInformation (second);
 
     EXPECT_EQ (first, second);
-    EXPECT_EQ (processor->editorWidth, 1234);
-    EXPECT_EQ (processor->zoomFactor, 3.0f);
+    EXPECT_EQ (settings().editorWidth, 1234);
+    EXPECT_EQ (settings().zoomFactor, 3.0f);
     EXPECT_EQ (readPreferences().getIntValue ("editorWidth"), 1234);
 
     const auto xml = juce::AudioProcessor::getXmlFromBinary (first.getData(), (int) first.getSize());
@@ -134,22 +135,21 @@ TEST_F (State, SavingWritesTheWindowSizeToThePreferencesAndChangesNothing)
 
 TEST_F (State, MissingAttributesTakeTheirDefaultsOrKeepTheCurrentValue)
 {
-    processor->editorWidth = 1300;
-    processor->zoomFactor = 8.0f;
-    processor->bufferSeconds = 300.0;
+    restore (stateFromXml ("<QuillomatState editorWidth=\"1300\" zoomFactor=\"8\" bufferSeconds=\"300\"/>"));
     restore (stateFromXml ("<QuillomatState ampScale=\"2\"/>"));
 
-    EXPECT_EQ (processor->editorWidth, 1300);     // absent: kept
-    EXPECT_EQ (processor->zoomFactor, 1.0f);      // absent: default
-    EXPECT_EQ (processor->ampScale, 2.0f);
-    EXPECT_EQ (processor->bufferSeconds, 300.0);  // absent: kept
+    const auto p = settings();
+    EXPECT_EQ (p.editorWidth, 1300);     // absent: kept
+    EXPECT_EQ (p.zoomFactor, 1.0f);      // absent: default
+    EXPECT_EQ (p.ampScale, 2.0f);
+    EXPECT_EQ (p.bufferSeconds, 300.0);  // absent: kept
 }
 
 TEST_F (State, ARestoredLengthIsSnappedAndWaitsForTheNextPrepare)
 {
     restore (stateFromXml ("<QuillomatState bufferSeconds=\"1000\"/>"));
 
-    EXPECT_EQ (processor->bufferSeconds, 600.0);
+    EXPECT_EQ (settings().bufferSeconds, 600.0);
     EXPECT_EQ (readPreferences().getDoubleValue ("bufferSeconds"), 600.0);
     EXPECT_EQ (ringSize(), 120 * 44100);
 
@@ -238,7 +238,7 @@ TEST_F (State, UnreadablePreferencesFilesGiveTheDefaults)
         writePreferences (contents);
         create();
         expectValidSettings (name);
-        EXPECT_GE (processor->editorWidth, -1'000'000'000) << name;
+        EXPECT_GE (settings().editorWidth, -1'000'000'000) << name;
         EXPECT_TRUE (readPreferences().getDoubleValue ("bufferSeconds") > 0.0) << name << ": rewritten on start";
     }
 }
@@ -257,8 +257,8 @@ TEST_F (State, APreferencesFolderThatCannotBeWrittenLosesNothingInMemory)
     juce::MemoryBlock saved;
     processor->getStateInformation (saved);
 
-    EXPECT_EQ (processor->hueOffset, 0.75f);
-    EXPECT_EQ (processor->editorWidth, 800);
+    EXPECT_EQ (settings().hueOffset, 0.75f);
+    EXPECT_EQ (settings().editorWidth, 800);
     EXPECT_GT (saved.getSize(), 0u);
 
     folder.deleteFile();
@@ -322,8 +322,8 @@ TEST_F (FullDisk, AFailedSaveKeepsTheOldFileAndTheNewValues)
     processor->getStateInformation (saved);
 
     // The instance carries on with what the user chose...
-    EXPECT_EQ (processor->hueOffset, 0.75f);
-    EXPECT_EQ (processor->editorWidth, 1111);
+    EXPECT_EQ (settings().hueOffset, 0.75f);
+    EXPECT_EQ (settings().editorWidth, 1111);
     const auto state = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
     ASSERT_NE (state, nullptr);
     EXPECT_EQ (state->getDoubleAttribute ("hueOffset"), 0.75);
@@ -372,7 +372,45 @@ TEST_F (State, OnlyStereoInAndOutIsAccepted)
 
 TEST_F (State, TheHostDescriptionIsKnownEvenOutsideAHost)
 {
-    EXPECT_TRUE (processor->hostDescription.isNotEmpty());
-    EXPECT_FALSE (processor->isReaper);
+    EXPECT_TRUE (processor->getHostDescription().isNotEmpty());
+    EXPECT_FALSE (processor->runsInReaper());
+
+    const QuillomatAudioProcessor nameless { juce::String() };
+    EXPECT_EQ (nameless.getHostDescription(), "Unknown Host");
+}
+
+// Whoever changes the settings, a window hears of it on the message thread: at once when the
+// change was made there, and later (with the next message, or when it asks) when a host made it
+// on its own thread.
+TEST_F (State, ListenersHearOfEveryChangeOnTheMessageThread)
+{
+    struct Counter : quillomat::Settings::Listener
+    {
+        void settingsChanged() override
+        {
+            ++heard;
+            onMessageThread = onMessageThread && juce::MessageManager::existsAndIsCurrentThread();
+        }
+
+        int heard = 0;
+        bool onMessageThread = true;
+    };
+
+    Counter counter;
+    auto& settings = processor->getSettings();
+    settings.addListener (&counter);
+
+    restore (stateFromXml ("<QuillomatState zoomFactor=\"4\"/>"));
+    processor->setVisualPrefs (0.5f, true);
+    EXPECT_EQ (counter.heard, 2);
+
+    std::thread host ([this] { restore (stateFromXml ("<QuillomatState zoomFactor=\"8\"/>")); });
+    host.join();
+    EXPECT_EQ (counter.heard, 2); // not on the host's thread
+
+    settings.deliverPendingChanges();
+    EXPECT_EQ (counter.heard, 3);
+    EXPECT_TRUE (counter.onMessageThread);
+    settings.removeListener (&counter);
 }
 }

@@ -1,12 +1,14 @@
 // Quillomat - rolling capture plug-in
 // Copyright (C) 2026 Tervalen Audio. Licensed under the GPL, version 3 or later.
 //
-// The audio thread runs processBlock without pause while the message thread resizes,
-// clears, takes both copies and flips capture and freeze, as a user and a host would at
-// their worst. Built with ThreadSanitizer this shows the hand-overs are race-free; in the
-// ordinary build it shows nothing crashes or leaves the ring inconsistent.
+// The audio thread runs processBlock without pause while the message thread resizes, clears,
+// copies the ring into a window's copy and flips capture and freeze, and a host's own thread
+// prepares, releases, saves and restores, as a user and a host would at their worst. Built
+// with ThreadSanitizer this shows the hand-overs are race-free; in the ordinary build it shows
+// nothing crashes or leaves the ring inconsistent.
 
 #include "TestSupport.h"
+#include "ui/RingMirror.h"
 
 #include <algorithm>
 #include <chrono>
@@ -32,7 +34,7 @@ TEST_F (Stress, AudioKeepsRunningWhileTheWindowAndHostChangeEverything)
     prepare (2000.0, 1024);
 
     std::atomic<bool> running { true };
-    std::atomic<long> blocks { 0 };
+    std::atomic<long> blocks { 0 }, hostCalls { 0 };
 
     std::thread audio ([&]
     {
@@ -57,7 +59,31 @@ TEST_F (Stress, AudioKeepsRunningWhileTheWindowAndHostChangeEverything)
         }
     });
 
-    juce::AudioBuffer<float> mirror, exportChunk (2, 65536);
+    // A host calling in from a thread of its own, beside the message thread.
+    std::thread host ([&]
+    {
+        std::mt19937 rng (13);
+        juce::MemoryBlock state;
+
+        while (running.load())
+        {
+            switch (rng() % 4)
+            {
+                case 0: processor->prepareToPlay ((rng() % 2) != 0 ? 2000.0 : 1000.0, 1024); break;
+                case 1: processor->releaseResources(); break;
+                case 2: processor->getStateInformation (state); break;
+                default:
+                    if (state.getSize() > 0)
+                        processor->setStateInformation (state.getData(), (int) state.getSize());
+                    break;
+            }
+
+            ++hostCalls;
+        }
+    });
+
+    quillomat::RingMirror mirror;
+    juce::AudioBuffer<float> refreshed;
     std::mt19937 rng (11);
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double> (stressSeconds());
     int operations = 0;
@@ -65,7 +91,7 @@ TEST_F (Stress, AudioKeepsRunningWhileTheWindowAndHostChangeEverything)
 
     while (std::chrono::steady_clock::now() < end)
     {
-        switch (rng() % 10)
+        switch (rng() % 11)
         {
             case 0: processor->setBufferLengthSeconds ((rng() % 2) != 0 ? 120.0 : 300.0); break;
             case 1: processor->clearBuffer(); break;
@@ -73,16 +99,7 @@ TEST_F (Stress, AudioKeepsRunningWhileTheWindowAndHostChangeEverything)
             case 3: processor->setFrozenState ((rng() % 2) != 0); break;
             case 4: processor->setPlaybackCaptureEnabled ((rng() % 4) != 0); break;
             case 5: playHead.playing = ! playHead.playing.load(); break;
-            case 6:
-            {
-                // A full copy, and an export's stretch of the ring.
-                copies += processor->getRollingSnapshot().getNumSamples() > 0 ? 1 : 0;
-                const int total = processor->getTotalBufferSamples();
-                const int start = total > 0 ? (int) (rng() % (unsigned) total) : 0;
-                processor->copyRingForExport (start, std::min (total - start, exportChunk.getNumSamples()),
-                                              processor->getRingGeneration(), exportChunk, 0);
-                break;
-            }
+            case 6: copies += processor->getRollingSnapshot().getNumSamples() > 0 ? 1 : 0; break;
             case 7:
             {
                 int start = 0, stop = 0;
@@ -95,15 +112,18 @@ TEST_F (Stress, AudioKeepsRunningWhileTheWindowAndHostChangeEverything)
                 processor->releasePlaybackCaptureFreeze();
                 break;
             }
-            default:
+            case 8: processor->getSettings().setVisualPrefs ((float) (rng() % 100) / 100.0f, (rng() % 2) != 0); break;
+            case 9:
             {
-                // The window's refresh, and the stretch of history it fills in after it.
                 int total = 0, valid = 0, channels = 0, position = 0;
-                processor->tryGetRollingSnapshotForUI (mirror, total, valid, channels, position);
-                const int start = total > 0 ? (int) (rng() % (unsigned) total) : 0;
-                processor->tryCopyRingForUI (mirror, start, std::min (total - start, 50'000));
+                processor->tryGetRollingSnapshotForUI (refreshed, total, valid, channels, position);
                 break;
             }
+            default:
+                // The window's copy: the newest audio, and a stretch of the history.
+                mirror.catchUp (processor->getCaptureRing());
+                mirror.fillHistory (processor->getCaptureRing());
+                break;
         }
 
         ++operations;
@@ -111,13 +131,17 @@ TEST_F (Stress, AudioKeepsRunningWhileTheWindowAndHostChangeEverything)
 
     running = false;
     audio.join();
+    host.join();
 
-    EXPECT_FALSE (processor->bufferBusy.load());
-    EXPECT_GE (processor->writePosition.load(), 0);
-    EXPECT_LT (processor->writePosition.load(), processor->getTotalBufferSamples());
-    EXPECT_LE (processor->validSamples.load(), processor->getTotalBufferSamples());
+    const auto& ring = processor->getCaptureRing();
+    EXPECT_GE (ring.getWritePosition(), 0);
+    EXPECT_LT (ring.getWritePosition(), processor->getTotalBufferSamples());
+    EXPECT_LE (ring.getValidSamples(), processor->getTotalBufferSamples());
+    EXPECT_EQ (ring.tryCopyAll().getNumSamples(), ring.getNumSamples()); // nothing stays held
     EXPECT_GT (blocks.load(), 1000);
+    EXPECT_GT (hostCalls.load(), 50);
     EXPECT_GT (operations, 50);
-    std::cout << blocks.load() << " blocks, " << operations << " message-thread operations, " << copies << " full copies" << std::endl;
+    std::cout << blocks.load() << " blocks, " << operations << " message-thread operations, " << hostCalls.load()
+              << " host-thread calls, " << copies << " full copies" << std::endl;
 }
 }

@@ -1,82 +1,27 @@
 // Quillomat - rolling capture plug-in
 // Copyright (C) 2026 Tervalen Audio. Licensed under the GPL, version 3 or later.
 //
-// What the processor tests share: a play head the tests drive, a fixture that owns a
-// processor, and helpers that feed it audio the way a host would.
+// What the processor tests share: a fixture that owns a processor with a play head the test
+// drives, and helpers that feed it audio as a host would and read back what it recorded.
 
 #pragma once
 
 #include "PluginProcessor.h"
+#include "support/PlayHead.h"
+#include "support/Signals.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdlib>
-#include <functional>
 #include <memory>
 #include <optional>
 
 namespace quillomat::test
 {
 
-// A host transport the test switches between playing and stopped, or takes away.
-class TestPlayHead : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        if (! reportsPosition.load())
-            return {};
-
-        PositionInfo info;
-        info.setIsPlaying (playing.load());
-        info.setIsRecording (recording.load());
-        return info;
-    }
-
-    std::atomic<bool> playing { false };
-    std::atomic<bool> recording { false };
-    std::atomic<bool> reportsPosition { true };
-};
-
-// Fills a block: value (channel, index within the whole stream).
-using SampleFunction = std::function<float (int channel, int index)>;
-
-inline SampleFunction constant (float value)
-{
-    return [value] (int, int) { return value; };
-}
-
-// Distinct, loud, non-repeating values that show where each sample landed.
-inline SampleFunction ramp()
-{
-    return [] (int channel, int index) { return (float) (index + 1) * (channel == 0 ? 1.0f : -1.0f); };
-}
-
-inline juce::AudioBuffer<float> makeBlock (int numChannels, int numSamples, const SampleFunction& f, int firstIndex = 0)
-{
-    juce::AudioBuffer<float> block (numChannels, numSamples);
-
-    for (int c = 0; c < numChannels; ++c)
-        for (int i = 0; i < numSamples; ++i)
-            block.setSample (c, i, f (c, firstIndex + i));
-
-    return block;
-}
-
-// How many pixels of an image match.
-inline int countPixels (const juce::Image& image, const std::function<bool (juce::Colour)>& matches)
-{
-    int count = 0;
-
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-            count += matches (image.getPixelAt (x, y)) ? 1 : 0;
-
-    return count;
-}
+using namespace quillomat::support;
 
 // A file system of a few KiB mounted for the test's life, to see what a full disk does.
 // Needs root; isMounted() is false where it cannot be had.
@@ -119,9 +64,11 @@ protected:
         create();
     }
 
-    void create()
+    // A new processor; in a host whose description is given, or outside any host.
+    void create (const juce::String& hostDescription = {})
     {
-        processor = std::make_unique<QuillomatAudioProcessor>();
+        processor = hostDescription.isEmpty() ? std::make_unique<QuillomatAudioProcessor>()
+                                              : std::make_unique<QuillomatAudioProcessor> (hostDescription);
         processor->setPlayHead (&playHead);
     }
 
@@ -150,12 +97,30 @@ protected:
         }
     }
 
-    float ring (int channel, int index) const { return processor->rollingBuffer.getSample (channel, index); }
-    int writePosition() const { return processor->writePosition.load(); }
-    int validSamples() const { return processor->validSamples.load(); }
-    int ringSize() const { return processor->getTotalBufferSamples(); }
+    // What the ring holds, in ring order.
+    juce::AudioBuffer<float> recorded() const { return processor->getCaptureRing().tryCopyAll(); }
 
-    TestPlayHead playHead;
+    int writePosition() const { return processor->getCaptureRing().getWritePosition(); }
+    int validSamples() const { return processor->getCaptureRing().getValidSamples(); }
+    int ringSize() const { return processor->getTotalBufferSamples(); }
+    Settings::Values settings() const { return processor->getSettings().get(); }
+
+    struct Span
+    {
+        int start = -1, end = -1;
+    };
+
+    std::optional<Span> takeStopEvent()
+    {
+        Span span;
+
+        if (! processor->consumePlaybackStopEvent (span.start, span.end))
+            return std::nullopt;
+
+        return span;
+    }
+
+    TransportPlayHead playHead;
     std::unique_ptr<QuillomatAudioProcessor> processor;
     int streamIndex = 0;
 };

@@ -11,28 +11,22 @@
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
 
+#include "support/Components.h"
+#include "support/PlayHead.h"
+#include "support/PrivateHome.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
 #include <iostream>
 
+using quillomat::support::click;
+using quillomat::support::find;
+
 namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 800; // one 60 Hz tick of audio at 48 kHz
-
-class Transport : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying (playing);
-        return info;
-    }
-
-    bool playing = false;
-};
 
 // Plucked notes, two a second, panned left and right, with rests.
 float song (int channel, juce::int64 index)
@@ -66,8 +60,7 @@ public:
 
     void openWindow (int width, int height)
     {
-        processor.editorWidth = width;
-        processor.editorHeight = height;
+        processor.setEditorSize (width, height);
         editor.reset (dynamic_cast<QuillomatAudioProcessorEditor*> (processor.createEditor()));
     }
 
@@ -103,17 +96,7 @@ public:
         tick (20);
     }
 
-    template <typename ButtonType>
-    ButtonType& button (const juce::String& text)
-    {
-        for (auto* child : editor->getChildren())
-            if (auto* b = dynamic_cast<ButtonType*> (child); b != nullptr && b->getButtonText() == text)
-                return *b;
-
-        throw std::runtime_error (("no button " + text).toStdString());
-    }
-
-    static void click (juce::Button& b) { b.setToggleState (! b.getToggleState(), juce::sendNotificationSync); }
+    juce::Button& button (const juce::String& id) { return find<juce::Button> (*editor, id); }
 
     void save (const juce::File& folder, const juce::String& name)
     {
@@ -128,7 +111,7 @@ public:
         std::cout << "  " << file.getFullPathName() << std::endl;
     }
 
-    Transport transport;
+    quillomat::support::TransportPlayHead transport;
     QuillomatAudioProcessor processor;
     std::unique_ptr<QuillomatAudioProcessorEditor> editor;
     juce::int64 position = 0;
@@ -158,31 +141,31 @@ void makePictures (const juce::File& folder)
     }
 
     Session s;
-    s.processor.zoomFactor = 8.0f; // the last 15 seconds
+    s.processor.getSettings().setZoomFactor (8.0f); // the last 15 seconds
     s.openWindow (1200, 560);
     s.settle();
     s.transport.playing = true;
     s.play (12.0);
     s.save (folder, "live");
 
-    s.click (s.button<juce::TextButton> ("M"));
+    click (s.button ("mid"));
     s.save (folder, "mid");
-    s.click (s.button<juce::TextButton> ("S"));
+    click (s.button ("side"));
     s.save (folder, "side");
-    s.click (s.button<juce::TextButton> ("L+R"));
+    click (s.button ("stereo"));
 
     s.editor->showLogoMenu();
     s.save (folder, "preferences");
-    s.click (s.button<juce::ToggleButton> ("Grid"));
+    click (s.button ("grid"));
     s.editor->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
     s.tick (1);
     s.save (folder, "grid");
-    s.click (s.button<juce::ToggleButton> ("Grid"));
+    click (s.button ("grid"));
 
-    s.click (s.button<juce::TextButton> ("Freeze"));
+    click (s.button ("freeze"));
     s.tick (12);
     s.save (folder, "frozen");
-    s.click (s.button<juce::TextButton> ("Resume"));
+    click (s.button ("freeze"));
 
     // Playback Capture: the transport stops and the take is selected, ready to drag. A stop
     // ends what played so far; a start lets go of it, and three seconds later comes the take.
@@ -215,9 +198,7 @@ int main (int argc, char* argv[])
     }
 
     // The window's preferences file goes to a private home, not the user's.
-    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quillomat-pictures", {});
-    home.createDirectory();
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    quillomat::support::PrivateHome home;
 
     // The take is exported where the pictures go, not into the system's temporary folder.
     const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
@@ -238,6 +219,5 @@ int main (int argc, char* argv[])
         result = 1;
     }
 
-    home.deleteRecursively();
     return result;
 }

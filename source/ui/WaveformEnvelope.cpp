@@ -2,6 +2,7 @@
 // Copyright (C) 2026 Tervalen Audio. Licensed under the GPL, version 3 or later.
 
 #include "WaveformEnvelope.h"
+#include "engine/CaptureMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +17,12 @@ constexpr float halfPower = 0.70710677f;
 // One sample in the "M" and "S" modes ("L+R" shows the left channel).
 inline float midOf (float l, float r) noexcept { return (l + r) * halfPower; }
 inline float sideOf (float l, float r) noexcept { return (l - r) * halfPower; }
+
+// Sound as Playback Capture hears it, on either channel.
+inline bool isLoud (float l, float r) noexcept
+{
+    return std::abs (l) > captureSoundThreshold || std::abs (r) > captureSoundThreshold;
+}
 
 // Adds samples [first, first + count) to stats, the channel mode picked once per stretch.
 template <typename SampleOf>
@@ -96,9 +103,11 @@ void WaveformSummary::resetToSilence (int newTotalSamples)
 
     for (int mode = 0; mode < numChannelModes; ++mode)
     {
-        peaks[mode].assign (blocks, 0.0f);
-        squares[mode].assign (blocks, 0.0);
+        peaks[(size_t) mode].assign (blocks, 0.0f);
+        squares[(size_t) mode].assign (blocks, 0.0);
     }
+
+    loudRuns.assign (blocks, {});
 }
 
 void WaveformSummary::update (StereoSource source, int start, int count)
@@ -109,7 +118,7 @@ void WaveformSummary::update (StereoSource source, int start, int count)
     count = std::min (count, totalSamples);
     start = (int) (((std::int64_t) start % totalSamples + totalSamples) % totalSamples);
 
-    const int numBlocks = (int) peaks[0].size();
+    const int numBlocks = (int) loudRuns.size();
 
     // A stretch within a block of the whole ring may start and end in one block; redo all.
     if (count > totalSamples - blockSize)
@@ -131,8 +140,8 @@ void WaveformSummary::update (StereoSource source, int start, int count)
     }
 }
 
-// All three channel modes in one pass over the block, each sample worked out as
-// statsOfSamples works it out, so the figures are the same.
+// All three channel modes and the loud runs in one pass over the block, each sample worked
+// out as statsOfSamples works it out, so the figures are the same.
 void WaveformSummary::summariseBlock (StereoSource source, int block)
 {
     const int first = block * blockSize;
@@ -142,6 +151,9 @@ void WaveformSummary::summariseBlock (StereoSource source, int block)
 
     float peak[numChannelModes] {};
     double sum[numChannelModes] {};
+    LoudRuns runs;
+    int run = 0;
+    bool inHead = true;
 
     for (int i = first; i < end; ++i)
     {
@@ -152,13 +164,73 @@ void WaveformSummary::summariseBlock (StereoSource source, int block)
             peak[mode] = std::max (peak[mode], std::abs (x[mode]));
             sum[mode] += (double) (x[mode] * x[mode]);
         }
+
+        if (isLoud (l[i], r[i]))
+        {
+            ++run;
+            continue;
+        }
+
+        if (inHead)
+            runs.head = (std::uint16_t) run;
+
+        inHead = false;
+        runs.longest = (std::uint16_t) std::max ((int) runs.longest, run);
+        run = 0;
     }
+
+    if (inHead)
+        runs.head = (std::uint16_t) run;
+
+    runs.tail = (std::uint16_t) run;
+    runs.longest = (std::uint16_t) std::max ((int) runs.longest, run);
+    loudRuns[(size_t) block] = runs;
 
     for (int mode = 0; mode < numChannelModes; ++mode)
     {
-        peaks[mode][(size_t) block] = std::isnan (sum[mode]) ? (float) sum[mode] : peak[mode];
-        squares[mode][(size_t) block] = sum[mode];
+        peaks[(size_t) mode][(size_t) block] = std::isnan (sum[mode]) ? (float) sum[mode] : peak[mode];
+        squares[(size_t) mode][(size_t) block] = sum[mode];
     }
+}
+
+int WaveformSummary::findLoudRun (StereoSource source, int first, int count, int runLength) const noexcept
+{
+    if (totalSamples <= 0 || source.left == nullptr || runLength <= 0)
+        return -1;
+
+    const float* l = source.left;
+    const float* r = source.right != nullptr ? source.right : source.left;
+    count = std::min (count, totalSamples);
+    int run = 0; // loud samples in a row up to the walk's position
+
+    for (int offset = 0; offset < count;)
+    {
+        const int index = (int) (((std::int64_t) first + offset) % totalSamples);
+        const int block = index / blockSize;
+        const int blockEnd = std::min ((block + 1) * blockSize, totalSamples);
+        const int length = std::min (count - offset, blockEnd - index);
+        const auto& runs = loudRuns[(size_t) block];
+
+        // A whole block in which no run reaches the length is passed over by its summary.
+        if (index == block * blockSize && length == blockEnd - index && run + runs.head < runLength && runs.longest < runLength)
+        {
+            run = runs.head == length ? run + length : runs.tail;
+        }
+        else
+        {
+            for (int i = 0; i < length; ++i)
+            {
+                run = isLoud (l[index + i], r[index + i]) ? run + 1 : 0;
+
+                if (run == runLength)
+                    return offset + i - (runLength - 1);
+            }
+        }
+
+        offset += length;
+    }
+
+    return -1;
 }
 
 SampleStats WaveformSummary::stats (StereoSource source, int mode, int first, int count) const noexcept
@@ -178,9 +250,9 @@ SampleStats WaveformSummary::stats (StereoSource source, int mode, int first, in
 
     for (int block = firstWhole; block < endWhole; ++block)
     {
-        const float blockPeak = peaks[mode][(size_t) block];
+        const float blockPeak = peaks[(size_t) mode][(size_t) block];
         whole.peak = std::isnan (blockPeak) ? blockPeak : std::max (whole.peak, blockPeak);
-        whole.sumOfSquares += squares[mode][(size_t) block];
+        whole.sumOfSquares += squares[(size_t) mode][(size_t) block];
     }
 
     merge (result, whole);

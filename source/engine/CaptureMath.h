@@ -214,15 +214,4 @@ inline TakeSpan takeSpanFor (std::int64_t startPosition, std::int64_t endPositio
     return { wrapIndex (start, ringSize), wrapIndex (endPosition, ringSize) };
 }
 
-// Both ends of a span in one 64-bit word, for handing over in a single atomic.
-inline std::uint64_t packTakeSpan (TakeSpan span) noexcept
-{
-    return ((std::uint64_t) (std::uint32_t) span.start << 32) | (std::uint32_t) span.end;
-}
-
-inline TakeSpan unpackTakeSpan (std::uint64_t packed) noexcept
-{
-    return { (int) (std::uint32_t) (packed >> 32), (int) (std::uint32_t) packed };
-}
-
 } // namespace quillomat

@@ -2,15 +2,16 @@
 // Copyright (C) 2026 Tervalen Audio. Licensed under the GPL, version 3 or later.
 //
 // Where the waveform sits in the window and how ring samples map onto it: the rectangles,
-// the visible window of ring samples, index reduction, the column model, the vertical
-// placement of the envelope and the 16-cell grid. Pure functions of their arguments, for
-// the window (which holds the view state) and its tests.
+// the visible window of ring samples, index reduction, the column model (by which samples
+// become pixel columns, and pointer positions become samples), the vertical placement of the
+// envelope and the 16-cell grid. Pure functions of their arguments, for the waveform view
+// (which holds the view state) and its tests.
 
 #pragma once
 
 #include <juce_graphics/juce_graphics.h>
 
-#include "CaptureMath.h"
+#include "engine/CaptureMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,14 +23,9 @@ namespace quillomat::geometry
 inline constexpr int gridDivisions = 16;
 inline constexpr int minimumWindowSamples = 64;
 
-// Where pointer positions are measured: the window less a 6 px margin and the 30 px toolbar.
-inline juce::Rectangle<int> waveformBounds (int width, int height) noexcept
-{
-    return { 6, 6, std::max (0, width - 12), std::max (0, height - 12) - 30 };
-}
-
-// Where the waveform and everything over it is drawn: the window less 4 px on each side and
-// a bottom strip of 30 px or a fifth of what is left, whichever is larger.
+// Where the waveform and everything over it is drawn, and where the pointer handles it: the
+// window less 4 px on each side and a bottom strip of 30 px or a fifth of what is left,
+// whichever is larger.
 inline juce::Rectangle<int> plotArea (int width, int height) noexcept
 {
     const int reducedHeight = std::max (0, height - 8);
@@ -116,6 +112,61 @@ inline int samplesPerColumn (int visibleSamples, int columns) noexcept
         return 1;
 
     return std::max (1, (int) (((std::int64_t) visibleSamples + columns - 1) / columns));
+}
+
+// The window offsets (from the view's first sample) that a drag across the pixel columns
+// [fromColumn, toColumn) selects: the samples drawn in those columns, as far as they lie
+// inside the window of visibleSamples. Empty (last < first) when none does.
+struct OffsetSpan
+{
+    std::int64_t first = 0;
+    std::int64_t last = -1;
+
+    bool isEmpty() const noexcept { return last < first; }
+};
+
+inline OffsetSpan offsetsUnderColumns (int fromColumn, int toColumn, int visibleSamples, int columns) noexcept
+{
+    const auto spc = (std::int64_t) samplesPerColumn (visibleSamples, columns);
+    return { fromColumn * spc, std::min (toColumn * spc, (std::int64_t) visibleSamples) - 1 };
+}
+
+// The pixel columns [start, end) that draw the window offsets first..last (inclusive), held
+// inside the columns; a span past the last column has no width there.
+inline juce::Range<int> columnsDrawing (std::int64_t firstOffset, std::int64_t lastOffset, int visibleSamples, int columns) noexcept
+{
+    const auto spc = (std::int64_t) samplesPerColumn (visibleSamples, columns);
+    const auto start = (int) std::min ((std::int64_t) columns, firstOffset / spc);
+    const auto end = (int) std::min ((std::int64_t) columns, lastOffset / spc + 1);
+    return { start, std::max (start, end) };
+}
+
+// The columns that draw a selection of ring indices start..end (inclusive) in a view of
+// visibleSamples from viewStart on: the first range, and, when the selection passes the view's
+// first sample, a second one from column 0 (its tail shows at the right, its head at the left).
+// A selection outside the view has no width at the right edge.
+struct SelectionColumns
+{
+    juce::Range<int> first, second;
+};
+
+inline SelectionColumns selectionColumns (std::int64_t start, std::int64_t end, int viewStart, int visibleSamples,
+                                          int totalSamples, int columns) noexcept
+{
+    if (columns <= 0 || totalSamples <= 0 || visibleSamples <= 0)
+        return {};
+
+    const auto viewFirst = normalizeToBuffer (viewStart, totalSamples);
+    const auto fromStart = normalizeToBuffer (normalizeToBuffer (start, totalSamples) - viewFirst, totalSamples);
+    const auto fromEnd = normalizeToBuffer (normalizeToBuffer (end, totalSamples) - viewFirst, totalSamples);
+
+    if (fromEnd < fromStart)
+    {
+        const auto tail = columnsDrawing (fromStart, fromStart, visibleSamples, columns).getStart();
+        return { { tail, columns }, columnsDrawing (0, fromEnd, visibleSamples, columns) };
+    }
+
+    return { columnsDrawing (fromStart, fromEnd, visibleSamples, columns), {} };
 }
 
 // The y of an envelope point stored as a fraction of the plot height (0 top, 0.5 centre,

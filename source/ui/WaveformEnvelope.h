@@ -10,9 +10,12 @@
 // summary per block of samples (the peak and the sum of squares in each channel mode). A
 // column then reads whole blocks from the summary and only its ragged ends sample by sample,
 // and comes out as the sample-by-sample rule gives it, up to the order of the additions.
+// The summary also keeps each block's runs of loud samples, so that finding where a take's
+// sound begins skips whole quiet blocks.
 
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -66,12 +69,24 @@ public:
     // whole blocks from the summary, the ends sample by sample.
     SampleStats stats (StereoSource source, int mode, int first, int count) const noexcept;
 
+    // Where the first run of at least runLength loud samples (either channel above the sound
+    // level of Playback Capture) starts in the count samples from first, taken around the
+    // mirror's end: its offset from first, or -1. Runs that began before first do not count.
+    int findLoudRun (StereoSource source, int first, int count, int runLength) const noexcept;
+
 private:
+    // The runs of loud samples in one block: from its start, up to its end, and the longest.
+    struct LoudRuns
+    {
+        std::uint16_t head = 0, tail = 0, longest = 0;
+    };
+
     void summariseBlock (StereoSource source, int block);
 
     int totalSamples = 0;
-    std::vector<float> peaks[numChannelModes];
-    std::vector<double> squares[numChannelModes];
+    std::array<std::vector<float>, numChannelModes> peaks;
+    std::array<std::vector<double>, numChannelModes> squares;
+    std::vector<LoudRuns> loudRuns;
 };
 
 // What one envelope rebuild reads.

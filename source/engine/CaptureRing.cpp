@@ -1,0 +1,342 @@
+// Quillomat - rolling capture plug-in
+// Copyright (C) 2026 Tervalen Audio. Licensed under the GPL, version 3 or later.
+
+#include "CaptureRing.h"
+#include "CaptureMath.h"
+
+#include <cmath>
+#include <new>
+#include <thread>
+
+namespace quillomat
+{
+namespace
+{
+    inline void storeSample (float* ring, int index, float value) noexcept
+    {
+        std::atomic_ref<float> (ring[index]).store (value, std::memory_order_release);
+    }
+
+    inline float loadSample (const float* ring, int index) noexcept
+    {
+        return std::atomic_ref<float> (*const_cast<float*> (ring + index)).load (std::memory_order_acquire);
+    }
+
+    // Ring samples [start, start + count) to the same indices of dest.
+    void readRing (const float* ring, float* dest, int start, int count) noexcept
+    {
+        for (int i = start; i < start + count; ++i)
+            dest[i] = loadSample (ring, i);
+    }
+
+    void writeRing (float* ring, int start, const float* src, int count) noexcept
+    {
+        float* dest = ring + start;
+        int i = 0;
+
+        // Unrolled by hand: the compiler keeps atomic stores one at a time.
+        for (; i + 4 <= count; i += 4)
+        {
+            storeSample (dest, i, src[i]);
+            storeSample (dest, i + 1, src[i + 1]);
+            storeSample (dest, i + 2, src[i + 2]);
+            storeSample (dest, i + 3, src[i + 3]);
+        }
+
+        for (; i < count; ++i)
+            storeSample (dest, i, src[i]);
+    }
+
+    void silenceRing (float* ring, int start, int count) noexcept
+    {
+        for (int i = start; i < start + count; ++i)
+            storeSample (ring, i, 0.0f);
+    }
+
+    // In single precision, like the level meter; the pragma lets the compiler split the sum
+    // into vector lanes (it may not reorder a float sum on its own).
+    float sumOfSquares (const float* x, int count) noexcept
+    {
+        float sum = 0.0f;
+
+       #if defined (__GNUC__)
+        #pragma omp simd reduction (+ : sum)
+       #endif
+        for (int i = 0; i < count; ++i)
+            sum += x[i] * x[i];
+
+        return sum;
+    }
+} // namespace
+
+//==============================================================================
+CaptureRing::Hold::Hold (CaptureRing& r) : ring (r), lock (r.sizeMutex)
+{
+    ring.busy.store (true);
+
+    while (ring.inBlock.load())
+        std::this_thread::yield();
+}
+
+CaptureRing::Hold::~Hold() { ring.busy.store (false); }
+
+CaptureRing::Block::Block (CaptureRing& r) noexcept : ring (r)
+{
+    // Raised before busy is read: a sizing either shows here, or waits for this block to end.
+    ring.inBlock.store (true);
+    writable = ! ring.busy.load();
+}
+
+CaptureRing::Block::~Block() { ring.inBlock.store (false, std::memory_order_release); }
+
+//==============================================================================
+bool CaptureRing::resize (int samplesPerChannel)
+{
+    const int samples = std::max (0, samplesPerChannel);
+    const Hold hold (*this);
+    bool allocated = true;
+
+    if (storage.getNumChannels() != numChannels || storage.getNumSamples() != samples)
+    {
+        // The old ring goes before the new one is asked for, so two never coexist.
+        data = {};
+        storage = juce::AudioBuffer<float>();
+
+        try
+        {
+            storage = juce::AudioBuffer<float> (numChannels, samples);
+        }
+        catch (const std::bad_alloc&)
+        {
+            allocated = false;
+        }
+    }
+
+    empty();
+    return allocated;
+}
+
+void CaptureRing::clear()
+{
+    const Hold hold (*this);
+    empty();
+}
+
+// Zeroes the ring and starts a new recording; only while held. Zeroing here also makes a new
+// ring's memory resident now, rather than leaving the audio thread a page fault per page.
+void CaptureRing::empty() noexcept
+{
+    const bool hasRing = storage.getNumChannels() == numChannels && storage.getNumSamples() > 0;
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        data[(size_t) c] = hasRing ? storage.getWritePointer (c) : nullptr;
+
+        if (hasRing)
+            juce::FloatVectorOperations::clear (data[(size_t) c], storage.getNumSamples());
+    }
+
+    size.store (hasRing ? storage.getNumSamples() : 0);
+    written.store (0, std::memory_order_release);
+    claimed.store (0);
+    valid.store (0, std::memory_order_release);
+    seenAudio.store (false);
+    generation.fetch_add (1);
+}
+
+//==============================================================================
+bool CaptureRing::isLeadingSilence (const float* const* channels, int channelCount, int numSamples) noexcept
+{
+    if (seenAudio.load (std::memory_order_relaxed))
+        return false;
+
+    if (anySampleAbove (channels, channelCount, numSamples, leadingSilenceThreshold))
+    {
+        seenAudio.store (true, std::memory_order_relaxed);
+        return false;
+    }
+
+    return true;
+}
+
+int CaptureRing::write (const float* const* channels, int channelCount, int numSamples, bool counts) noexcept
+{
+    const int ringSize = size.load (std::memory_order_relaxed);
+    const auto before = written.load (std::memory_order_relaxed);
+    const int start = wrapIndex (before, ringSize);
+    const int skipped = std::max (0, numSamples - ringSize);
+    const auto span = ringSpan (wrapIndex (before + skipped, ringSize), numSamples - skipped, ringSize);
+    const int copiedChannels = counts ? std::min (channelCount, numChannels) : 0;
+
+    // Noted before any sample changes; the samples' release stores carry it to the copies.
+    claimed.store (before + numSamples, std::memory_order_relaxed);
+
+    float squares = 0.0f;
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        float* ring = data[(size_t) c];
+
+        if (c < copiedChannels)
+        {
+            const float* src = channels[c];
+            squares += sumOfSquares (src, numSamples);
+            writeRing (ring, span.start, src + skipped, span.firstLength);
+            writeRing (ring, 0, src + skipped + span.firstLength, span.wrappedLength);
+        }
+        else
+        {
+            silenceRing (ring, span.start, span.firstLength);
+            silenceRing (ring, 0, span.wrappedLength);
+        }
+    }
+
+    written.store (before + numSamples, std::memory_order_release);
+
+    if (counts)
+    {
+        const int recorded = valid.load (std::memory_order_relaxed);
+
+        if (recorded < ringSize)
+            valid.store ((int) std::min ((std::int64_t) recorded + numSamples, (std::int64_t) ringSize), std::memory_order_release);
+
+        // A block holding NaN or infinities reports no level rather than one the meter can't show.
+        const float rms = std::sqrt (squares / (float) (copiedChannels * numSamples));
+        level.store (std::isfinite (rms) ? rms : 0.0f, std::memory_order_relaxed);
+    }
+
+    return start;
+}
+
+//==============================================================================
+int CaptureRing::getWritePosition() const noexcept
+{
+    const int ringSize = size.load();
+    return ringSize > 0 ? wrapIndex (written.load (std::memory_order_acquire), ringSize) : 0;
+}
+
+int CaptureRing::getValidSamples() const noexcept
+{
+    return std::min (valid.load (std::memory_order_acquire), size.load());
+}
+
+bool CaptureRing::isFull() const noexcept
+{
+    const int ringSize = size.load();
+    return ringSize > 0 && valid.load (std::memory_order_acquire) >= ringSize;
+}
+
+CaptureRing::State CaptureRing::getState() const noexcept
+{
+    State state;
+    state.generation = generation.load();
+    state.numSamples = size.load();
+    state.numChannels = state.numSamples > 0 ? numChannels : 0;
+    state.writtenSamples = written.load (std::memory_order_acquire);
+    state.validSamples = std::min (valid.load (std::memory_order_acquire), state.numSamples);
+    state.writePosition = state.numSamples > 0 ? wrapIndex (state.writtenSamples, state.numSamples) : 0;
+    return state;
+}
+
+//==============================================================================
+// Holding the mutex keeps a sizing started on another thread from releasing the ring under a
+// copy. It is only ever tried: while a sizing or clearing runs, the copy is not made.
+std::unique_lock<std::mutex> CaptureRing::tryLock() const
+{
+    if (busy.load())
+        return {};
+
+    return std::unique_lock<std::mutex> (sizeMutex, std::try_to_lock);
+}
+
+std::optional<CaptureRing::State> CaptureRing::tryCopyNewest (juce::AudioBuffer<float>& mirror, int count) const
+{
+    const auto lock = tryLock();
+
+    if (! lock.owns_lock())
+        return std::nullopt;
+
+    const auto state = getState();
+
+    if (state.numSamples <= 0)
+        return state;
+
+    if (mirror.getNumChannels() != numChannels || mirror.getNumSamples() != state.numSamples)
+    {
+        try
+        {
+            mirror.setSize (numChannels, state.numSamples, false, true, true);
+        }
+        catch (const std::bad_alloc&)
+        {
+            return std::nullopt;
+        }
+    }
+
+    const int newest = std::min (state.numSamples, count);
+    const auto span = ringSpan (wrapIndex ((std::int64_t) state.writePosition - newest, state.numSamples), newest, state.numSamples);
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        readRing (data[(size_t) c], mirror.getWritePointer (c), span.start, span.firstLength);
+        readRing (data[(size_t) c], mirror.getWritePointer (c), 0, span.wrappedLength);
+    }
+
+    return state;
+}
+
+CaptureRing::Copy CaptureRing::tryCopyPositions (juce::uint32 recording, std::int64_t from, std::int64_t to,
+                                                 juce::AudioBuffer<float>& dest) const
+{
+    const auto lock = tryLock();
+
+    if (! lock.owns_lock())
+        return { CopyResult::busy, from };
+
+    const int ringSize = size.load();
+
+    if (generation.load() != recording || ringSize <= 0 || dest.getNumChannels() != numChannels || dest.getNumSamples() != ringSize)
+        return { CopyResult::gone, from };
+
+    from = std::max ({ from, to - ringSize, (std::int64_t) 0 });
+
+    if (to <= from)
+        return { CopyResult::copied, to };
+
+    const auto span = ringSpan (wrapIndex (from, ringSize), (int) (to - from), ringSize);
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        readRing (data[(size_t) c], dest.getWritePointer (c), span.start, span.firstLength);
+        readRing (data[(size_t) c], dest.getWritePointer (c), 0, span.wrappedLength);
+    }
+
+    // Read after the samples: a sample a newer block overwrote lies below this.
+    const auto overwrittenBelow = claimed.load (std::memory_order_acquire) - ringSize;
+    return { CopyResult::copied, std::clamp (overwrittenBelow, from, to) };
+}
+
+juce::AudioBuffer<float> CaptureRing::tryCopyAll() const
+{
+    const auto lock = tryLock();
+    const int ringSize = size.load();
+
+    if (! lock.owns_lock() || ringSize <= 0)
+        return {};
+
+    try
+    {
+        juce::AudioBuffer<float> copy (numChannels, ringSize);
+
+        for (int c = 0; c < numChannels; ++c)
+            readRing (data[(size_t) c], copy.getWritePointer (c), 0, ringSize);
+
+        return copy;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return {};
+    }
+}
+
+} // namespace quillomat

@@ -1,0 +1,99 @@
+// Quillomat - rolling capture plug-in
+// Copyright (C) 2026 Tervalen Audio. Licensed under the GPL, version 3 or later.
+
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+#include <juce_events/juce_events.h>
+
+#include <memory>
+#include <mutex>
+
+namespace quillomat
+{
+
+// The seven settings an instance keeps: saved with the host's project, and (hue, grid, buffer
+// length and window size) in the per-user preferences file that new instances start from. The
+// one owner of these values; the capture engine and the window both read them here.
+//
+// Threads: any thread but the audio thread (a host may save or restore the project, or prepare,
+// on a thread of its own). The values are read and changed under a short lock; the file saves
+// under the file's own lock. Listeners hear of every change on the message thread: at once when
+// the change was made there, soon after when it was made elsewhere.
+class Settings : private juce::AsyncUpdater
+{
+public:
+    struct Values
+    {
+        int editorWidth = 900;
+        int editorHeight = 420;
+        float zoomFactor = 1.0f;
+        float ampScale = 1.0f;
+        float hueOffset = 0.0f;
+        bool showGrid = false;
+        double bufferSeconds = 120.0; // always 120, 300 or 600
+    };
+
+    // Reads the preferences file (and writes the buffer length back, snapped).
+    explicit Settings (const juce::PropertiesFile::Options& preferencesOptions);
+    ~Settings() override;
+
+    // Where the preferences file lives: "Quillomat.settings" in the folder "Tervalen Audio".
+    static juce::PropertiesFile::Options preferencesOptions();
+
+    Values get() const;
+
+    // These write what the preferences file keeps of them and save it at once.
+    void setVisualPrefs (float hueOffset, bool showGrid);
+    void setEditorSize (int width, int height);
+
+    // Snaps the length to 2, 5 or 10 minutes; false, writing nothing, when that is what it was.
+    bool setBufferSeconds (double seconds);
+
+    // Kept with the project only.
+    void setZoomFactor (float);
+    void setAmpScale (float);
+
+    // The project state: one "QuillomatState" element with the seven values. Making it also
+    // saves the window size to the preferences file.
+    std::unique_ptr<juce::XmlElement> createState();
+
+    // Takes every value from a state element; values that are missing take their defaults
+    // (the window size and buffer length keep their current ones). The hue, grid and length
+    // become the preferences. False, changing nothing, for an element that is not ours.
+    bool restoreState (const juce::XmlElement&);
+
+    struct Listener
+    {
+        virtual ~Listener() = default;
+        virtual void settingsChanged() = 0;
+    };
+
+    void addListener (Listener*);
+    void removeListener (Listener*);
+
+    // Tells the listeners now of a change made on another thread that they have not heard of
+    // yet, rather than when the message comes. Message thread.
+    void deliverPendingChanges();
+
+private:
+    void readPreferences();
+    void save();
+    void notifyListeners();
+    void handleAsyncUpdate() override;
+
+    mutable std::mutex lock; // the values and the preferences file's copy of them
+    Values values;
+    std::unique_ptr<juce::PropertiesFile> preferences;
+    juce::ListenerList<Listener> listeners; // message thread only
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Settings)
+};
+
+// Which "Buffer length" item shows a length: "10 minutes" from 540 s, "5 minutes" from 240 s.
+int bufferLengthItemFor (double seconds) noexcept;
+
+// The length an item chooses.
+double bufferSecondsForItem (int itemId) noexcept;
+
+} // namespace quillomat

@@ -1,0 +1,203 @@
+// Quillomat - rolling capture plug-in
+// Copyright (C) 2026 Tervalen Audio. Licensed under the GPL, version 3 or later.
+
+#include "TakeDetector.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace quillomat
+{
+
+TakeDetector::Transport TakeDetector::followTransport (juce::AudioPlayHead* playHead, bool captureOn, int blockStart) noexcept
+{
+    applyRequestedReset();
+
+    if (playHead == nullptr)
+        return {};
+
+    const auto position = playHead->getPosition();
+
+    if (! position.hasValue())
+        return {};
+
+    Transport transport;
+    transport.playing = position->getIsPlaying() || position->getIsRecording();
+    transport.started = transport.playing && ! wasPlaying;
+    transport.stopped = ! transport.playing && wasPlaying;
+    wasPlaying = transport.playing;
+
+    if (transport.started && captureOn)
+    {
+        captureFreeze.store (false);
+        stopEventPending.store (false);
+        startTransportTake (blockStart);
+        resumeEventPending.store (true);
+    }
+
+    return transport;
+}
+
+void TakeDetector::followRecording (juce::uint32 ringGeneration, bool captureOn, const Transport& transport, int blockStart) noexcept
+{
+    if (ringGeneration == takeGeneration)
+        return;
+
+    takeGeneration = ringGeneration;
+    dropTake();
+
+    if (captureOn && transport.playing)
+        startTransportTake (blockStart);
+}
+
+bool TakeDetector::recordsBlock (bool captureOn, const LoudRange& loud, const Transport& transport) const noexcept
+{
+    if (! frozen.load())
+        return true;
+
+    if (! captureOn)
+        return false;
+
+    // A completed take holds the ring until the transport starts again.
+    const bool heldByTake = captureFreeze.load();
+
+    if (transport.playing || heldByTake)
+        return ! heldByTake;
+
+    return loud.hasSound() || startedBySound;
+}
+
+void TakeDetector::noteRecordedBlock (const LoudRange& loud, int blockStart, int numSamples, int ringSize, int writePosition,
+                                      double sampleRate, const Transport& transport) noexcept
+{
+    if (loud.hasSound() && ! captureActive)
+    {
+        startPosition = wrapIndex ((std::int64_t) blockStart + loud.first, ringSize);
+        countedSamples = 0;
+        captureActive = true;
+        silenceSamples = 0;
+        lastSoundEnd = 0;
+        startedBySound = ! transport.playing;
+    }
+
+    if (captureActive && loud.hasSound())
+    {
+        lastSoundEnd = wrapIndex ((std::int64_t) blockStart + loud.last + 1, ringSize);
+        silenceSamples = 0;
+    }
+
+    if (captureActive && startedBySound && ! loud.hasSound())
+    {
+        silenceSamples = (int) std::min ((std::int64_t) silenceSamples + numSamples, (std::int64_t) maxRingSamples);
+
+        if (silenceSamples >= silenceTimeoutSamples (sampleRate))
+        {
+            // A last loud sample that ended exactly at index 0 reads as "none"; the take then
+            // ends at the write position.
+            completeTake (lastSoundEnd > 0 ? lastSoundEnd : writePosition, ringSize);
+            startedBySound = false;
+            silenceSamples = 0;
+            lastSoundEnd = 0;
+        }
+    }
+
+    if (captureActive && transport.playing)
+        countedSamples += numSamples;
+
+    if (transport.stopped && ! startedBySound)
+        completeTake (loud.hasSound() ? wrapIndex ((std::int64_t) blockStart + loud.last + 1, ringSize) : writePosition, ringSize);
+}
+
+void TakeDetector::startTransportTake (int blockStart) noexcept
+{
+    captureActive = true;
+    countedSamples = 0;
+    startPosition = blockStart;
+}
+
+void TakeDetector::completeTake (int endPosition, int ringSize) noexcept
+{
+    // Worked out here: by the time the window takes the event, the next take may have begun.
+    const auto span = takeSpanFor (startPosition, endPosition, countedSamples, ringSize);
+
+    const auto sequence = completedSequence.load (std::memory_order_relaxed);
+    completedSequence.store (sequence + 1, std::memory_order_relaxed);
+    completedStart.store (span.start, std::memory_order_release);
+    completedEnd.store (span.end, std::memory_order_release);
+    completedGeneration.store (takeGeneration, std::memory_order_release);
+    completedSequence.store (sequence + 2, std::memory_order_release);
+
+    captureFreeze.store (true);
+    captureActive = false;
+    stopEventPending.store (true, std::memory_order_release);
+}
+
+void TakeDetector::dropTake() noexcept
+{
+    captureActive = false;
+    startedBySound = false;
+    startPosition = 0;
+    countedSamples = 0;
+    silenceSamples = 0;
+    lastSoundEnd = 0;
+}
+
+//==============================================================================
+void TakeDetector::setEnabled (bool shouldBeEnabled)
+{
+    enabled.store (shouldBeEnabled);
+
+    if (! shouldBeEnabled)
+        reset();
+}
+
+void TakeDetector::reset()
+{
+    // The window sees the events and the capture freeze gone at once; the take state belongs to
+    // the audio thread, which clears it (and any event its current block raised meanwhile) at
+    // the start of its next block.
+    stopEventPending.store (false);
+    resumeEventPending.store (false);
+    captureFreeze.store (false);
+    resetRequested.store (true);
+}
+
+void TakeDetector::applyRequestedReset() noexcept
+{
+    // Checked with a plain load first: the exchange is a locked instruction, and a reset is rare.
+    if (! resetRequested.load (std::memory_order_relaxed) || ! resetRequested.exchange (false))
+        return;
+
+    stopEventPending.store (false);
+    resumeEventPending.store (false);
+    captureFreeze.store (false);
+    dropTake();
+}
+
+void TakeDetector::setFrozen (bool shouldBeFrozen)
+{
+    frozen.store (shouldBeFrozen);
+
+    if (! shouldBeFrozen)
+        captureFreeze.store (false);
+}
+
+std::optional<TakeDetector::CompletedTake> TakeDetector::consumeCompletedTake (int ringSize)
+{
+    if (! stopEventPending.exchange (false, std::memory_order_acquire) || ringSize <= 0)
+        return std::nullopt;
+
+    const auto sequence = completedSequence.load (std::memory_order_acquire);
+    CompletedTake take;
+    take.start = completedStart.load (std::memory_order_acquire);
+    take.end = completedEnd.load (std::memory_order_acquire);
+    take.generation = completedGeneration.load (std::memory_order_acquire);
+
+    if ((sequence & 1u) != 0 || completedSequence.load (std::memory_order_acquire) != sequence)
+        return std::nullopt;
+
+    take.start = wrapIndex (take.start, ringSize);
+    take.end = wrapIndex (take.end, ringSize);
+    return take;
+}
+
+} // namespace quillomat

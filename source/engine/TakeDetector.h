@@ -1,0 +1,125 @@
+// Quillomat - rolling capture plug-in
+// Copyright (C) 2026 Tervalen Audio. Licensed under the GPL, version 3 or later.
+
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include "CaptureMath.h"
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+
+namespace quillomat
+{
+
+// Playback Capture's bookkeeping: which blocks are recorded while the view is frozen, and which
+// span of the ring belongs to one take. A take runs from a transport start to its stop or,
+// with the transport stopped, from the first loud sample to a tenth of a second of silence.
+// When one completes the detector raises a stop event and holds the view (the capture freeze);
+// a transport start raises a resume event.
+//
+// A take belongs to one recording of the ring (its generation). When the ring is sized or
+// cleared, the take state of the earlier recording is dropped at the next block, and a
+// completed take of an earlier recording is never handed out, so no event points into audio
+// that is gone.
+//
+// Threads: the take state belongs to the audio thread. The message thread reads and consumes
+// the events with single atomic exchanges, switches capture and the freezes, and asks for a
+// reset, which the audio thread carries out at its next block.
+class TakeDetector
+{
+public:
+    // The transport as one block saw it.
+    struct Transport
+    {
+        bool playing = false; // the host plays or records
+        bool started = false; // ...and did not in the block before
+        bool stopped = false; // it stopped since the block before
+    };
+
+    // A completed take: ring indices, end exclusive, in the recording it belongs to.
+    struct CompletedTake
+    {
+        int start = 0;
+        int end = 0;
+        juce::uint32 generation = 0;
+    };
+
+    //==============================================================================
+    // The audio thread, once per block, in this order.
+
+    // Reads the play head. A transport start with capture on begins a take at blockStart and
+    // raises the resume event. Without a play head or a position nothing changes.
+    Transport followTransport (juce::AudioPlayHead*, bool captureOn, int blockStart) noexcept;
+
+    // Called for blocks that may write the ring: drops the take state of an earlier recording.
+    // A take then running under a playing transport begins afresh at blockStart.
+    void followRecording (juce::uint32 ringGeneration, bool captureOn, const Transport&, int blockStart) noexcept;
+
+    // Whether a block is written to the ring: always while the view is live; while it is frozen,
+    // only what Playback Capture records through the freeze.
+    bool recordsBlock (bool captureOn, const LoudRange& loud, const Transport&) const noexcept;
+
+    // The bookkeeping after a recorded block, with capture on: starting, tracking and completing
+    // takes. writePosition is the ring index just after the block.
+    void noteRecordedBlock (const LoudRange& loud, int blockStart, int numSamples, int ringSize, int writePosition,
+                            double sampleRate, const Transport&) noexcept;
+
+    //==============================================================================
+    // The message thread.
+
+    bool isEnabled() const noexcept { return enabled.load(); }
+    void setEnabled (bool shouldBeEnabled);
+
+    // Drops any take and pending events now (the take state itself at the next block).
+    void reset();
+
+    bool isFrozen() const noexcept { return frozen.load(); }
+    void setFrozen (bool shouldBeFrozen);
+
+    // The hold a completed take has on the view, until the next transport start.
+    bool isCaptureFreezeHeld() const noexcept { return captureFreeze.load(); }
+    void releaseCaptureFreeze() { captureFreeze.store (false); }
+
+    // The completed take that waits, if any, its ends reduced into a ring of ringSize.
+    std::optional<CompletedTake> consumeCompletedTake (int ringSize);
+    bool consumeResumeEvent() { return resumeEventPending.exchange (false); }
+
+private:
+    void startTransportTake (int blockStart) noexcept;
+    void completeTake (int endPosition, int ringSize) noexcept;
+    void dropTake() noexcept;
+    void applyRequestedReset() noexcept;
+
+    // Switched by the message thread, read once per block.
+    std::atomic<bool> enabled { true };
+    std::atomic<bool> frozen { false };
+    std::atomic<bool> captureFreeze { false };
+    std::atomic<bool> resetRequested { false };
+
+    // Events for the message thread.
+    std::atomic<bool> stopEventPending { false };
+    std::atomic<bool> resumeEventPending { false };
+
+    // The completed take, published as a sequence lock: the audio thread makes the count odd,
+    // writes, makes it even; a reader that sees it change while it reads drops what it read
+    // (the newer take's own event follows).
+    std::atomic<juce::uint32> completedSequence { 0 };
+    std::atomic<int> completedStart { 0 };
+    std::atomic<int> completedEnd { 0 };
+    std::atomic<juce::uint32> completedGeneration { 0 };
+
+    // The audio thread's own.
+    bool wasPlaying = false;
+    bool captureActive = false;
+    bool startedBySound = false;
+    juce::uint32 takeGeneration = 0;
+    int startPosition = 0;
+    std::int64_t countedSamples = 0;
+    int silenceSamples = 0;
+    int lastSoundEnd = 0;
+};
+
+} // namespace quillomat

@@ -1,0 +1,121 @@
+// Quillomat - rolling capture plug-in
+// Copyright (C) 2026 Tervalen Audio. Licensed under the GPL, version 3 or later.
+
+#include "PreferencesPanel.h"
+#include "Fonts.h"
+#include "WindowLayout.h"
+#include "engine/Settings.h"
+
+namespace quillomat
+{
+
+PreferencesPanel::PreferencesPanel()
+{
+    setComponentID ("preferences");
+
+    gridToggle.setComponentID ("grid");
+    gridToggle.setButtonText ("Grid");
+    gridToggle.setClickingTogglesState (true);
+    gridToggle.onClick = [this]
+    {
+        if (onGridChanged)
+            onGridChanged (gridToggle.getToggleState());
+    };
+    addAndMakeVisible (gridToggle);
+
+    for (auto [label, id, text] : { std::tuple { &hueLabel, "hueLabel", "Color Hue" },
+                                    std::tuple { &bufferLengthLabel, "bufferLengthLabel", "Buffer length" } })
+    {
+        label->setComponentID (id);
+        label->setText (text, juce::dontSendNotification);
+        label->setJustificationType (juce::Justification::centredLeft);
+        label->setFont (plainFont (14.0f));
+        label->setColour (juce::Label::textColourId, juce::Colours::grey);
+        addAndMakeVisible (*label);
+    }
+
+    hueSlider.setComponentID ("hue");
+    hueSlider.setRange (-1.0, 1.0, 0.001);
+    hueSlider.setSliderStyle (juce::Slider::LinearHorizontal);
+    hueSlider.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
+    hueSlider.onValueChange = [this]
+    {
+        if (onHueChanged)
+            onHueChanged ((float) hueSlider.getValue());
+    };
+    addAndMakeVisible (hueSlider);
+
+    bufferLengthBox.setComponentID ("bufferLength");
+    bufferLengthBox.addItem ("2 minutes", 1);
+    bufferLengthBox.addItem ("5 minutes", 2);
+    bufferLengthBox.addItem ("10 minutes", 3);
+    bufferLengthBox.onChange = [this]
+    {
+        if (onBufferLengthChosen)
+            onBufferLengthChosen (bufferSecondsForItem (bufferLengthBox.getSelectedId()));
+    };
+    addAndMakeVisible (bufferLengthBox);
+
+    setVisible (false);
+}
+
+PreferencesPanel::~PreferencesPanel() = default;
+
+void PreferencesPanel::showGrid (bool on) { gridToggle.setToggleState (on, juce::dontSendNotification); }
+void PreferencesPanel::showHue (float hue) { hueSlider.setValue (hue, juce::dontSendNotification); }
+void PreferencesPanel::showBufferLength (double seconds) { bufferLengthBox.setSelectedId (bufferLengthItemFor (seconds), juce::dontSendNotification); }
+float PreferencesPanel::getHue() const { return (float) hueSlider.getValue(); }
+
+juce::Rectangle<int> PreferencesPanel::getBoxBounds() const { return layout::preferencesPanel (getLocalBounds()).box; }
+
+void PreferencesPanel::resized()
+{
+    const auto b = layout::preferencesPanel (getLocalBounds());
+    gridToggle.setBounds (b.grid);
+    bufferLengthLabel.setBounds (b.bufferLabel);
+    bufferLengthBox.setBounds (b.bufferBox);
+    hueLabel.setBounds (b.hueLabel);
+    hueSlider.setBounds (b.hue);
+}
+
+void PreferencesPanel::mouseDown (const juce::MouseEvent& e)
+{
+    // A press inside the box is swallowed; one outside closes the panel and does nothing else.
+    if (! getBoxBounds().contains (e.getPosition()) && onCloseRequested)
+        onCloseRequested();
+}
+
+// The wheel does nothing while the panel is open.
+void PreferencesPanel::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) {}
+
+void PreferencesPanel::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colours::black.withAlpha (0.5f));
+
+    const auto panel = getBoxBounds().toFloat();
+    g.setColour (juce::Colour::fromRGB (20, 20, 20).withAlpha (0.95f));
+    g.fillRoundedRectangle (panel, 12.0f);
+    g.setColour (juce::Colours::white.withAlpha (0.12f));
+    g.drawRoundedRectangle (panel, 12.0f, 1.5f);
+
+    const auto inner = panel.reduced (20.0f).toNearestInt();
+
+    g.setColour (juce::Colours::white);
+    g.setFont (boldFont (20.0f));
+    g.drawFittedText ("Preferences", inner, juce::Justification::topLeft, 1);
+
+    g.setFont (boldFont (14.0f));
+    g.setColour (juce::Colours::grey);
+    g.drawFittedText ("Adjust visual & buffer length options below. Note: longer buffers at high sample rates (88.2kHz+) use more RAM/CPU.",
+                      inner.withTrimmedTop (std::min (inner.getHeight(), 32)), juce::Justification::topLeft, 2);
+
+    const auto footer = inner.withTrimmedTop (juce::jlimit (0, inner.getHeight(), (int) panel.getHeight() - 50));
+    g.setFont (boldFont (12.0f));
+    g.setColour (juce::Colours::white.withAlpha (0.38f));
+    g.drawFittedText ("Quillomat v" + juce::String (JucePlugin_VersionString) + " (" + juce::String (JucePlugin_VersionCode) + ")",
+                      footer, juce::Justification::bottomLeft, 1);
+    g.setColour (juce::Colours::white.withAlpha (0.7f));
+    g.drawFittedText ("Esc to close", footer, juce::Justification::bottomRight, 1);
+}
+
+} // namespace quillomat

@@ -1,0 +1,77 @@
+// Quillomat - rolling capture plug-in
+// Copyright (C) 2026 Tervalen Audio. Licensed under the GPL, version 3 or later.
+
+#include "ReaperHintToast.h"
+#include "Fonts.h"
+
+namespace quillomat
+{
+namespace
+{
+constexpr int ticksPerSecond = 60;
+}
+
+ReaperHintToast::ReaperHintToast()
+{
+    setComponentID ("reaperHint");
+    setVisible (false);
+    setInterceptsMouseClicks (false, false);
+}
+
+ReaperHintToast::~ReaperHintToast() = default;
+
+void ReaperHintToast::show()
+{
+    remainingTicks = ticksShown;
+    setVisible (true);
+    repaint();
+}
+
+void ReaperHintToast::dismiss()
+{
+    remainingTicks = 0;
+    setVisible (false);
+}
+
+void ReaperHintToast::tick()
+{
+    if (! isVisible())
+        return;
+
+    const int remaining = remainingTicks;
+    remainingTicks = remaining - 1;
+
+    if (remaining > 1)
+        repaint();
+    else
+        setVisible (false);
+}
+
+void ReaperHintToast::paint (juce::Graphics& g)
+{
+    // Fades in over its first 20 ticks and out over its last second.
+    const int t = remainingTicks;
+    float fade = 1.0f;
+
+    if (t >= ticksShown - 19)
+        fade = juce::jlimit (0.0f, 1.0f, (float) (ticksShown - t) / 20.0f);
+    else if (t <= ticksPerSecond - 1)
+        fade = (float) t / (float) ticksPerSecond;
+
+    const float alpha = fade * fade;
+    const auto area = getLocalBounds().toFloat().reduced (6.0f);
+
+    g.setColour (juce::Colours::black.withAlpha (0.35f * alpha));
+    g.fillRoundedRectangle (area, 12.0f);
+    g.setColour (juce::Colours::white.withAlpha (0.12f * alpha));
+    g.drawRoundedRectangle (area, 12.0f, 1.0f);
+
+    g.setColour (juce::Colours::white.withAlpha (0.92f * alpha));
+    g.setFont (plainFont (14.0f));
+    g.drawFittedText ("REAPER TIP:\nIf Quillomat is inserted on a normal track,\n"
+                      "disable Anticipative FX to avoid chopped or softened transients.\n\n"
+                      "Right-click track -> Track performance options -> Prevent anticipative FX.",
+                      area.toNearestInt().reduced (18, 12), juce::Justification::centred, 4);
+}
+
+} // namespace quillomat

@@ -1,0 +1,179 @@
+// Quillomat - rolling capture plug-in
+// Copyright (C) 2026 Tervalen Audio. Licensed under the GPL, version 3 or later.
+
+#include "RingMirror.h"
+#include "engine/CaptureMath.h"
+
+#include <new>
+
+namespace quillomat
+{
+
+RingMirror::Change RingMirror::catchUp (const CaptureRing& ring)
+{
+    const auto now = ring.getState();
+
+    if (now.numSamples <= 0)
+        return Change::none;
+
+    const bool afresh = now.generation != generation || now.numSamples != totalSamples || now.numChannels != numChannels;
+
+    if (afresh)
+        startAfresh (now);
+
+    if (totalSamples <= 0)
+        return Change::none; // no memory for the copy
+
+    const auto newest = now.writtenSamples;
+    const auto oldestInRing = std::max ((std::int64_t) 0, newest - totalSamples);
+    const auto from = std::max ({ copiedUpTo, newest - stretchSamples, oldestInRing });
+
+    if (newest > from)
+    {
+        const auto intactFrom = copy (ring, from, newest);
+
+        if (! intactFrom.has_value())
+            return afresh ? Change::newRecording : Change::none;
+
+        // The new stretch extends what was held; after a gap (a tick that came late on a fast
+        // ring) the older audio is left to the history fill.
+        haveFrom = from > copiedUpTo ? from : std::max (haveFrom, oldestInRing);
+        historyFloor = std::max (historyFloor, oldestInRing);
+
+        // Below a sample the ring overwrote while it was read, nothing older is left either.
+        if (*intactFrom > from)
+        {
+            historyFloor = std::max (historyFloor, *intactFrom);
+            haveFrom = std::max (haveFrom, *intactFrom);
+        }
+        copiedUpTo = newest;
+    }
+    else if (! afresh)
+    {
+        return Change::none;
+    }
+
+    validSamples = now.validSamples;
+    writePosition = wrapIndex (copiedUpTo, totalSamples);
+    return afresh ? Change::newRecording : Change::newAudio;
+}
+
+void RingMirror::startAfresh (const CaptureRing::State& now)
+{
+    generation = now.generation;
+    validSamples = 0;
+    copiedUpTo = haveFrom = historyFloor = std::max ((std::int64_t) 0, now.writtenSamples - now.numSamples);
+
+    try
+    {
+        // New memory comes zeroed, and is touched only as the copy fills it. A buffer of the
+        // same shape keeps the old recording's samples; nothing reads those where the new
+        // recording has not reached (the picture reads recorded samples, an export held ones),
+        // except when the new recording is already longer than one copy takes: the picture
+        // shows its older part before the history fill reaches it, so then they are cleared.
+        const bool sameShape = samples.getNumChannels() == now.numChannels && samples.getNumSamples() == now.numSamples;
+        samples.setSize (now.numChannels, now.numSamples, false, true, true);
+
+        if (sameShape && now.writtenSamples > stretchSamples)
+            samples.clear();
+
+        totalSamples = now.numSamples;
+        numChannels = now.numChannels;
+    }
+    catch (const std::bad_alloc&)
+    {
+        samples = {};
+        totalSamples = numChannels = 0;
+    }
+
+    writePosition = totalSamples > 0 ? wrapIndex (copiedUpTo, totalSamples) : 0;
+    summary.resetToSilence (totalSamples);
+}
+
+bool RingMirror::fillHistory (const CaptureRing& ring)
+{
+    if (! isFillingHistory() || totalSamples <= 0)
+        return false;
+
+    const auto from = std::max (historyFloor, haveFrom - stretchSamples);
+    const auto intactFrom = copy (ring, from, haveFrom);
+
+    if (! intactFrom.has_value())
+        return false;
+
+    // Below a sample the ring overwrote while it was read, nothing older is left to fetch.
+    if (*intactFrom > from)
+        historyFloor = std::max (historyFloor, *intactFrom);
+
+    haveFrom = std::max (historyFloor, *intactFrom);
+    return true;
+}
+
+// Copies positions [from, to) and brings the summary along; what the ring overwrote while it
+// was read is silenced. The position from which the copy is certainly the recording's, or
+// nothing when the ring is busy or the recording is gone from it.
+std::optional<std::int64_t> RingMirror::copy (const CaptureRing& ring, std::int64_t from, std::int64_t to)
+{
+    const auto done = ring.tryCopyPositions (generation, from, to, samples);
+
+    if (done.result == CaptureRing::CopyResult::busy)
+        return std::nullopt;
+
+    if (done.result == CaptureRing::CopyResult::gone)
+    {
+        historyFloor = haveFrom; // nothing more of this recording can be fetched
+        return std::nullopt;
+    }
+
+    if (done.intactFrom > from)
+    {
+        const auto lost = ringSpan (wrapIndex (from, totalSamples), (int) (done.intactFrom - from), totalSamples);
+
+        for (int c = 0; c < numChannels; ++c)
+        {
+            samples.clear (c, lost.start, lost.firstLength);
+            samples.clear (c, 0, lost.wrappedLength);
+        }
+    }
+
+    summary.update (getChannels(), wrapIndex (from, totalSamples), (int) (to - from));
+    return done.intactFrom;
+}
+
+StereoSource RingMirror::getChannels() const noexcept
+{
+    if (numChannels <= 0)
+        return {};
+
+    return { samples.getReadPointer (0), samples.getReadPointer (numChannels >= 2 ? 1 : 0) };
+}
+
+// The ring position of the sample at a ring index: the newest lies just before the write
+// position, the oldest at it.
+std::int64_t RingMirror::positionOf (int index) const noexcept
+{
+    return copiedUpTo - totalSamples + wrapIndex ((std::int64_t) index - writePosition, totalSamples);
+}
+
+bool RingMirror::holds (int first, int count) const noexcept
+{
+    if (totalSamples <= 0 || count <= 0 || count > totalSamples || first < 0 || first >= totalSamples)
+        return false;
+
+    // Positions rise along the span unless it passes the write position, where the newest
+    // sample is followed by the oldest.
+    const int toWritePosition = wrapIndex ((std::int64_t) writePosition - first, totalSamples);
+    const bool passesWritePosition = toWritePosition > 0 && toWritePosition < count;
+    const auto oldest = passesWritePosition ? copiedUpTo - totalSamples : positionOf (first);
+    return oldest >= haveFrom && oldest >= 0;
+}
+
+int RingMirror::findLoudRun (int first, int count, int runLength) const noexcept
+{
+    if (totalSamples <= 0 || first < 0 || first >= totalSamples)
+        return -1;
+
+    return summary.findLoudRun (getChannels(), first, count, runLength);
+}
+
+} // namespace quillomat

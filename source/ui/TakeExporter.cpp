@@ -1,0 +1,167 @@
+// Quillomat - rolling capture plug-in
+// Copyright (C) 2026 Tervalen Audio. Licensed under the GPL, version 3 or later.
+
+#include "TakeExporter.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <functional>
+
+namespace quillomat
+{
+namespace
+{
+// The writer interleaves each call's samples in a buffer of their size: chunks keep that, and
+// the samples read for them, small.
+constexpr int chunkFrames = 65536;
+
+// Fills chunk with count frames of the take from offset on, in its channel mode.
+void readChunk (const TakeExporter::Take& take, juce::AudioBuffer<float>& chunk, int offset, int count)
+{
+    for (int c = 0; c < take.numChannels; ++c)
+    {
+        float* out = chunk.getWritePointer (c);
+        const float* in = take.channels[(size_t) c];
+
+        for (int done = 0; done < count;)
+        {
+            const int at = offset + done;
+            const bool inFirst = at < take.firstLength;
+            const int n = inFirst ? std::min (count - done, take.firstLength - at) : count - done;
+            const int from = inFirst ? take.firstStart + at : at - take.firstLength;
+            std::copy (in + from, in + from + n, out + done);
+            done += n;
+        }
+    }
+
+    // "M" writes the mean of the channels into the first, which is written alone; "S" half
+    // their difference into both (silence for a take of one channel); "L+R" leaves them be.
+    float* l = chunk.getWritePointer (0);
+    float* r = chunk.getWritePointer (take.numChannels - 1);
+
+    if (take.numChannels == 1)
+    {
+        if (take.channelMode == channelModeSide)
+            juce::FloatVectorOperations::clear (l, count);
+
+        return;
+    }
+
+    for (int i = 0; i < count; ++i)
+    {
+        if (take.channelMode == channelModeMid)
+            l[i] = (l[i] + r[i]) * 0.5f;
+        else if (take.channelMode == channelModeSide)
+            l[i] = r[i] = (l[i] - r[i]) * 0.5f;
+    }
+}
+
+// The last buffered bytes and the header go out only as the file closes, where a full disk is
+// not reported: the header is read back before a write counts as done.
+bool readsBackAsWritten (const juce::File& file, int frames, int channels)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+    const auto expectedBytes = (juce::int64) frames * channels * (juce::int64) sizeof (float);
+    return reader != nullptr && reader->lengthInSamples == frames && (int) reader->numChannels == channels
+        && file.getSize() >= expectedBytes;
+}
+
+// Writes the take a chunk at a time; keepGoing hears the share done after each chunk and
+// stops the write by returning false.
+bool writeTake (const TakeExporter::Take& take, const juce::File& file, const std::function<bool (float)>& keepGoing)
+{
+    const int frames = take.getNumFrames();
+    const int outputChannels = take.getNumOutputChannels();
+
+    if (frames <= 0 || take.numChannels <= 0 || take.numChannels > 2)
+        return false;
+
+    bool written = false;
+
+    if (auto stream = file.createOutputStream (32768); stream != nullptr && stream->getStatus().wasOk())
+    {
+        std::unique_ptr<juce::OutputStream> output (std::move (stream));
+
+        if (std::unique_ptr<juce::AudioFormatWriter> writer { juce::WavAudioFormat().createWriterFor (
+                output.get(), take.sampleRate, (unsigned int) outputChannels, 32, {}, 0) })
+        {
+            output.release(); // the writer owns the stream now
+            juce::AudioBuffer<float> chunk (take.numChannels, std::min (frames, chunkFrames));
+            written = true;
+
+            for (int done = 0; done < frames && written; done += chunkFrames)
+            {
+                const int count = std::min (chunkFrames, frames - done);
+                readChunk (take, chunk, done, count);
+                written = writer->writeFromAudioSampleBuffer (juce::AudioBuffer<float> (chunk.getArrayOfWritePointers(), outputChannels, 0, count), 0, count)
+                          && keepGoing ((float) (done + count) / (float) frames);
+            }
+        }
+    }
+
+    written = written && readsBackAsWritten (file, frames, outputChannels);
+
+    if (! written)
+        file.deleteFile();
+
+    return written;
+}
+} // namespace
+
+int TakeExporter::Take::getNumOutputChannels() const noexcept
+{
+    return channelMode == channelModeMid ? 1 : numChannels;
+}
+
+//==============================================================================
+TakeExporter::TakeExporter() : juce::Thread ("Quillomat export") {}
+
+TakeExporter::~TakeExporter()
+{
+    signalThreadShouldExit();
+    waitForThreadToExit (-1);
+}
+
+juce::File TakeExporter::nextExportFile()
+{
+    return juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("QuillomatExport", ".wav", false);
+}
+
+bool TakeExporter::write (const Take& take, const juce::File& file)
+{
+    return writeTake (take, file, [] (float) { return true; });
+}
+
+bool TakeExporter::startWriting (const Take& take, const juce::File& file)
+{
+    if (isThreadRunning())
+        return false;
+
+    job = take;
+    jobFile = file;
+    progress.store (0.0f);
+    finished.store (false);
+    return startThread();
+}
+
+void TakeExporter::run()
+{
+    succeeded.store (writeTake (job, jobFile, [this] (float done)
+    {
+        progress.store (done);
+        return ! threadShouldExit();
+    }));
+
+    finished.store (true);
+}
+
+std::optional<juce::File> TakeExporter::takeOutcome()
+{
+    if (isThreadRunning() || ! finished.exchange (false))
+        return std::nullopt;
+
+    return succeeded.load() ? jobFile : juce::File();
+}
+
+} // namespace quillomat

@@ -1,0 +1,804 @@
+// Quillomat - rolling capture plug-in
+// Copyright (C) 2026 Tervalen Audio. Licensed under the GPL, version 3 or later.
+
+#include "WaveformView.h"
+#include "Fonts.h"
+#include "WaveformGeometry.h"
+
+#include <cmath>
+
+namespace quillomat
+{
+namespace
+{
+constexpr int freezeFlashLength = 12; // ticks
+constexpr int edgePulseLength = 12;
+constexpr int dragThreshold = 4;      // pixels a press must move to start a selection
+constexpr juce::uint32 resizeSettleMs = 200;
+constexpr float twoPi = 6.2831855f;
+
+const juce::Colour midBandColour { 0xffb388ff };
+const juce::Colour sideBandColour { 0xff40e0d0 };
+} // namespace
+
+WaveformView::WaveformView (const RingMirror& m, Host& h) : mirror (m), host (h)
+{
+    setComponentID ("waveform");
+}
+
+WaveformView::~WaveformView() = default;
+
+//==============================================================================
+bool WaveformView::isHeld() const
+{
+    return host.isFrozen() || autoFrozen;
+}
+
+std::int64_t WaveformView::normalizeToBuffer (std::int64_t index) const noexcept
+{
+    return geometry::normalizeToBuffer (index, mirror.getTotalSamples());
+}
+
+int WaveformView::getVisualStartIndexWithOffset (int windowLength) const
+{
+    geometry::ViewState view;
+    view.totalSamples = mirror.getTotalSamples();
+    view.validSamples = mirror.getValidSamples();
+    view.writePosition = mirror.getWritePosition();
+    view.frozen = isHeld();
+    view.frozenViewStart = frozenViewStart;
+    view.frozenWritePosition = frozenWritePosition;
+    return geometry::visualStartIndex (windowLength, view);
+}
+
+int WaveformView::samplesPerColumn() const noexcept
+{
+    return geometry::samplesPerColumn (visibleSamples, plot().getWidth());
+}
+
+juce::Rectangle<int> WaveformView::plot() const noexcept
+{
+    return geometry::plotArea (getWidth(), getHeight());
+}
+
+bool WaveformView::hitTest (int x, int y)
+{
+    return plot().contains (x, y);
+}
+
+void WaveformView::followLiveAudio()
+{
+    invalidateIfAudioMoved();
+    updateLiveWindow();
+}
+
+// About one column's worth of new samples moves the picture, and so does any change in the
+// count of recorded samples.
+void WaveformView::invalidateIfAudioMoved()
+{
+    const int width = plot().getWidth();
+    const int threshold = (width <= 0 || visibleSamples <= 0)
+                              ? 512
+                              : juce::jlimit (64, 8192, geometry::samplesPerColumn (visibleSamples, width));
+
+    const int total = mirror.getTotalSamples();
+    int moved = mirror.getWritePosition() - cacheWritePosition;
+
+    if (moved < 0)
+        moved += total;
+
+    if (cacheWritePosition < 0 || (total > 0 && moved >= threshold) || mirror.getValidSamples() != cacheValidSamples)
+    {
+        picture.invalidate();
+        cacheWritePosition = mirror.getWritePosition();
+        cacheValidSamples = mirror.getValidSamples();
+    }
+}
+
+void WaveformView::updateLiveWindow()
+{
+    const int total = mirror.getTotalSamples();
+    const int valid = mirror.getValidSamples();
+    const int window = geometry::zoomWindow (total, zoomFactor);
+
+    if (total <= 0 || ! (zoomFactor > 0.0f))
+    {
+        visibleSamples = 0;
+        viewStartIndex = 0;
+    }
+    else if (valid <= 0)
+    {
+        visibleSamples = window;
+        viewStartIndex = 0;
+    }
+    else
+    {
+        visibleSamples = std::min (valid, window);
+        viewStartIndex = getVisualStartIndexWithOffset (window);
+    }
+}
+
+void WaveformView::freezeChanged (bool frozen, bool wasFrozen, int writePosition)
+{
+    const int total = mirror.getTotalSamples();
+
+    if (frozen && ! wasFrozen)
+    {
+        freezeFlashTicks = freezeFlashLength;
+        frozenWritePosition = writePosition;
+
+        if (total <= 0)
+        {
+            frozenViewStart = 0;
+        }
+        else
+        {
+            // The held view shows the span the live view showed, ending at the freeze.
+            const int window = visibleSamples > 0 ? visibleSamples : geometry::zoomWindow (total, zoomFactor);
+            const int shown = mirror.getValidSamples() > 0 ? std::min (mirror.getValidSamples(), window) : window;
+            frozenViewStart = (int) normalizeToBuffer ((std::int64_t) frozenWritePosition - shown);
+        }
+    }
+
+    if (! frozen && wasFrozen)
+    {
+        autoFrozen = false;
+        clearSelection();
+    }
+
+    redrawPicture();
+}
+
+void WaveformView::setZoom (float zoom)
+{
+    const int total = mirror.getTotalSamples();
+    const int valid = mirror.getValidSamples();
+    const int window = geometry::zoomWindow (total, zoom);
+    zoomFactor = zoom;
+
+    // A live view keeps the newest audio at its right edge.
+    if (! host.isFrozen() && ! autoFrozen && visibleSamples > 0 && window > 0)
+        viewStartIndex = valid < window ? 0 : (int) normalizeToBuffer ((std::int64_t) mirror.getWritePosition() - std::min ({ valid, total, window }));
+
+    visibleSamples = window;
+    clearSelection();
+    redrawPicture();
+}
+
+void WaveformView::ringCleared()
+{
+    clearSelection();
+    frozenViewStart = 0;
+    viewStartIndex = 0;
+    redrawPicture();
+}
+
+void WaveformView::captureSwitched()
+{
+    clearSelection();
+    autoFrozen = false;
+    frozenViewStart = -1;
+    frozenWritePosition = -1;
+    redrawPicture();
+}
+
+void WaveformView::recordingReplaced()
+{
+    dropSelectionAndPreview();
+    redrawPicture();
+}
+
+//==============================================================================
+bool WaveformView::hasAnythingToClear() const noexcept
+{
+    return selection.exists || isSelecting || previewVisible || exportDragArmed || autoFrozen;
+}
+
+void WaveformView::select (std::int64_t start, std::int64_t end)
+{
+    selection = { true, start, end, end < start };
+    updateSelectionPixelGeometry();
+    repaint();
+}
+
+void WaveformView::clearSelection()
+{
+    selection = {};
+    selectionPixelX = selectionPixelWidth = 0;
+}
+
+void WaveformView::dropSelectionAndPreview()
+{
+    clearSelection();
+    isSelecting = previewVisible = exportDragArmed = false;
+}
+
+// The rectangles cover the columns that draw the selected samples.
+void WaveformView::updateSelectionPixelGeometry()
+{
+    selectionPixelX = selectionPixelWidth = selectionWrapPixelX = selectionWrapPixelWidth = 0;
+
+    if (! selection.exists)
+        return;
+
+    const auto columns = geometry::selectionColumns (selection.start, selection.end, viewStartIndex, visibleSamples,
+                                                     mirror.getTotalSamples(), plot().getWidth());
+    selectionPixelX = columns.first.getStart();
+    selectionPixelWidth = columns.first.getLength();
+    selectionWrapPixelX = columns.second.getStart();
+    selectionWrapPixelWidth = columns.second.getLength();
+}
+
+void WaveformView::holdTake (int first, int last)
+{
+    const int total = mirror.getTotalSamples();
+
+    selection = { true, first, last, last < first };
+    isSelecting = exportDragArmed = clickPending = previewVisible = false;
+    autoFrozen = true;
+    host.setFrozen (true);
+
+    // Held with the take's end at the right edge.
+    frozenWritePosition = total > 0 ? (int) normalizeToBuffer ((std::int64_t) last + 1) : last + 1;
+
+    if (visibleSamples <= 0 && zoomFactor > 0.0f)
+    {
+        const int window = (int) ((float) total / zoomFactor);
+        visibleSamples = window < geometry::minimumWindowSamples ? geometry::minimumWindowSamples : std::min (window, total);
+    }
+
+    if (mirror.getValidSamples() > 0 && mirror.getValidSamples() < visibleSamples)
+        visibleSamples = mirror.getValidSamples();
+
+    frozenViewStart = total > 0 ? (int) normalizeToBuffer ((std::int64_t) frozenWritePosition - visibleSamples) : 0;
+    viewStartIndex = (visibleSamples > 0 && total > 0 && mirror.getValidSamples() > 0) ? frozenViewStart : 0;
+
+    updateSelectionPixelGeometry();
+    redrawPicture();
+}
+
+void WaveformView::clearSelectionAndUnfreezeIfAuto()
+{
+    dropSelectionAndPreview();
+
+    if (autoFrozen)
+    {
+        host.setFrozen (false);
+        autoFrozen = false;
+        frozenWritePosition = -1;
+    }
+
+    redrawPicture();
+}
+
+void WaveformView::showExportProgress (std::optional<float> progress)
+{
+    if (progress != exportProgress)
+    {
+        exportProgress = progress;
+        repaint();
+    }
+}
+
+//==============================================================================
+void WaveformView::setChannelMode (int mode)
+{
+    // The envelope is drawn again for the new mode at once, also in a held view.
+    channelMode = mode;
+    redrawPicture();
+}
+
+void WaveformView::setAmpScale (float scale)
+{
+    ampScale = scale;
+    repaint();
+}
+
+void WaveformView::setShowGrid (bool shouldShow)
+{
+    showGrid = shouldShow;
+    repaint();
+}
+
+void WaveformView::setColour (juce::Colour colour)
+{
+    waveformColour = colour;
+    repaint();
+}
+
+void WaveformView::advanceAnimations (float inputLevel)
+{
+    if (edgePulseTicks > 0)
+        --edgePulseTicks;
+
+    if (freezeFlashTicks > 0)
+        --freezeFlashTicks;
+
+    // The glow is fresh while the recording grows, and settles about 50 ticks after.
+    if (mirror.getValidSamples() > lastSeenValidSamples && ! host.isFrozen())
+        staleness = 0.0f;
+
+    lastSeenValidSamples = mirror.getValidSamples();
+
+    pulsePhase += 0.08f;
+
+    if (pulsePhase > twoPi)
+        pulsePhase -= twoPi;
+
+    staleness = std::min (staleness + 0.02f, 1.0f);
+    smoothedLevel = 0.85f * smoothedLevel + 0.15f * juce::jlimit (0.0f, 1.0f, 6.0f * inputLevel);
+}
+
+void WaveformView::settleResize()
+{
+    if (resizePending && juce::Time::getMillisecondCounter() - resizeTimeMs > resizeSettleMs)
+    {
+        resizePending = false;
+        updateSelectionPixelGeometry();
+        picture.invalidate();
+    }
+}
+
+void WaveformView::redrawPicture()
+{
+    picture.invalidate();
+    repaint();
+}
+
+void WaveformView::resized()
+{
+    updateSelectionPixelGeometry();
+    resizePending = true;
+    resizeTimeMs = juce::Time::getMillisecondCounter();
+}
+
+//==============================================================================
+void WaveformView::paint (juce::Graphics& g)
+{
+    if (visibleSamples <= 0)
+        return;
+
+    if (mirror.getNumChannels() <= 0 || mirror.getTotalSamples() <= 0 || mirror.getValidSamples() <= 0)
+    {
+        paintWaitingScreen (g);
+        return;
+    }
+
+    EnvelopeSource source;
+    source.channels = mirror.getChannels();
+    source.totalSamples = mirror.getTotalSamples();
+    source.validSamples = mirror.getValidSamples();
+    source.visibleSamples = visibleSamples;
+    source.viewStart = viewStartIndex;
+    source.channelMode = channelMode;
+    source.summary = &mirror.getSummary();
+
+    EnvelopePicture::Look look;
+    look.colour = waveformColour;
+    look.ampScale = ampScale;
+    look.staleness = staleness;
+    look.level = smoothedLevel;
+    look.pulsePhase = pulsePhase;
+    look.visibleSamples = visibleSamples;
+
+    picture.paint (g, plot(), source, zoomFactor, look);
+    paintChannelModeBand (g);
+    paintGrid (g);
+    paintOverlays (g);
+
+    if (freezeFlashTicks > 0)
+    {
+        const float t = (float) freezeFlashTicks / (float) freezeFlashLength;
+        g.setColour (juce::Colours::yellow.withAlpha (0.1f * std::min (1.0f, t * t)));
+        g.fillRect (plot());
+    }
+}
+
+void WaveformView::paintWaitingScreen (juce::Graphics& g) const
+{
+    const auto area = plot().reduced (20);
+
+    g.setColour (juce::Colours::white.withAlpha (0.75f));
+    g.drawFittedText (juce::String (juce::CharPointer_UTF8 ("Waiting for audio\xe2\x80\xa6")), area, juce::Justification::centred, 1);
+
+    g.setFont (plainFont (13.5f));
+    g.setColour (juce::Colours::white.withAlpha (0.35f));
+    g.drawFittedText ("Start playback or select an audio device in your DAW.", area.translated (0, 26), juce::Justification::centred, 1);
+}
+
+void WaveformView::paintChannelModeBand (juce::Graphics& g) const
+{
+    if (channelMode != channelModeMid && channelMode != channelModeSide)
+        return;
+
+    const auto area = plot().toFloat();
+    const float pulse = 0.14f + 0.06f * std::sin (pulsePhase);
+    const float x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
+
+    if (channelMode == channelModeMid)
+    {
+        // Mid glows along the centre line.
+        const float bandHeight = 0.42f * h;
+        const float bandTop = y + 0.5f * h - 0.5f * bandHeight;
+        juce::ColourGradient band (midBandColour.withAlpha (0.0f), x, bandTop, midBandColour.withAlpha (0.0f), x, bandTop + bandHeight, false);
+        band.addColour (0.5, midBandColour.withAlpha (pulse));
+        g.setGradientFill (band);
+        g.fillRect (juce::Rectangle<float> (x, bandTop, w, bandHeight));
+        return;
+    }
+
+    // Side glows at the top and bottom edges.
+    const float bandHeight = 0.22f * h;
+    g.setGradientFill (juce::ColourGradient (sideBandColour.withAlpha (pulse), x, y, sideBandColour.withAlpha (0.0f), x, y + bandHeight, false));
+    g.fillRect (juce::Rectangle<float> (x, y, w, bandHeight));
+    g.setGradientFill (juce::ColourGradient (sideBandColour.withAlpha (pulse), x, y + h, sideBandColour.withAlpha (0.0f), x, y + h - bandHeight, false));
+    g.fillRect (juce::Rectangle<float> (x, y + h - bandHeight, w, bandHeight));
+}
+
+void WaveformView::paintGrid (juce::Graphics& g) const
+{
+    if (! showGrid || visibleSamples <= 0)
+        return;
+
+    const auto area = plot();
+    const auto panel = geometry::backdrop (area);
+
+    juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (geometry::gridClip (panel));
+
+    for (int k = 0; k < geometry::gridDivisions; ++k)
+    {
+        g.setColour (juce::Colours::grey.withAlpha (0.3f));
+        g.drawVerticalLine (geometry::gridLineX (k, area.getX(), area.getWidth()), panel.getY() + 2.0f, panel.getBottom() - 2.0f);
+    }
+}
+
+void WaveformView::paintOverlays (juce::Graphics& g) const
+{
+    const auto area = plot();
+    const int cx = area.getX(), cy = area.getY(), height = area.getHeight();
+    const auto top = (float) cy, bottom = (float) area.getBottom();
+
+    if (previewVisible && previewPixelWidth > 0)
+    {
+        const juce::Rectangle<int> preview (cx + previewPixelX, cy, previewPixelWidth, height);
+        g.setColour (juce::Colours::yellow.withAlpha (0.2f));
+        g.fillRect (preview);
+        g.setColour (juce::Colours::yellow.withAlpha (0.7f));
+        g.drawRect (preview.toFloat(), 1.0f);
+        g.setColour (juce::Colours::yellow.withAlpha (0.25f));
+        g.drawVerticalLine (preview.getX(), top, bottom);
+        g.drawVerticalLine (preview.getRight(), top, bottom);
+    }
+
+    // While a resize settles the selection's rectangles belong to the old size.
+    if (! resizePending && selection.exists && selectionPixelWidth > 0)
+    {
+        auto drawSelection = [&] (int x, int width)
+        {
+            const juce::Rectangle<int> selected (cx + x, cy, width, height);
+            g.setColour (juce::Colours::white.withAlpha (0.15f));
+            g.fillRect (selected);
+            g.setColour (juce::Colours::white);
+            g.drawRect (selected.toFloat(), 1.0f);
+        };
+
+        drawSelection (selectionPixelX, selectionPixelWidth);
+
+        if (selectionWrapPixelWidth > 0)
+            drawSelection (selectionWrapPixelX, selectionWrapPixelWidth);
+
+        // A file being written for the selection fills it from the left as it goes.
+        if (exportProgress.has_value())
+        {
+            const auto done = juce::jlimit (0.0f, 1.0f, *exportProgress);
+            g.setColour (juce::Colours::white.withAlpha (0.2f));
+            const auto left = (float) (cx + selectionPixelX), width = done * (float) selectionPixelWidth;
+            g.fillRect (juce::Rectangle<float> (left, top, width, (float) height));
+            g.setColour (juce::Colours::yellow.withAlpha (0.8f));
+            g.fillRect (juce::Rectangle<float> (left, bottom - 3.0f, width, 3.0f));
+        }
+    }
+
+    if (edgePulseTicks > 0 && edgePulseX >= 0)
+    {
+        g.setColour (juce::Colours::yellow.withAlpha ((float) edgePulseTicks / (float) edgePulseLength));
+        g.drawVerticalLine (cx + edgePulseX, top, bottom);
+    }
+}
+
+//==============================================================================
+// The selection's hit area: its first rectangle, edges included.
+bool WaveformView::selectionHitTest (juce::Point<int> p) const
+{
+    if (! selection.exists || selectionPixelWidth <= 0)
+        return false;
+
+    const auto area = plot();
+    const int left = area.getX() + selectionPixelX;
+    return p.x >= left && p.x <= left + selectionPixelWidth && p.y >= area.getY() && p.y <= area.getBottom();
+}
+
+void WaveformView::mouseMove (const juce::MouseEvent& e)
+{
+    const auto p = e.getPosition();
+
+    if (selectionHitTest (p))
+        setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+    else if (plot().contains (p))
+        setMouseCursor (juce::MouseCursor::CrosshairCursor);
+    else
+        setMouseCursor (juce::MouseCursor::NormalCursor);
+}
+
+void WaveformView::mouseEnter (const juce::MouseEvent& e) { mouseMove (e); }
+
+void WaveformView::mouseExit (const juce::MouseEvent&) { setMouseCursor (juce::MouseCursor::NormalCursor); }
+
+void WaveformView::mouseDown (const juce::MouseEvent& e)
+{
+    const auto p = e.getPosition();
+
+    if (host.takesPressAt (p + getPosition()))
+        return;
+
+    if (e.mods.isPopupMenu())
+    {
+        // A right click on the selection clears it; the view stays as it is.
+        if (selectionHitTest (p))
+        {
+            dropSelectionAndPreview();
+            repaint();
+        }
+
+        return;
+    }
+
+    isSelecting = clickPending = previewVisible = exportDragArmed = dragOutWaiting = false;
+
+    if (selectionHitTest (p))
+    {
+        exportDragArmed = true; // the first drag event exports and drags the take out
+        return;
+    }
+
+    if (e.mods.isMiddleButtonDown() && isHeld())
+    {
+        panning = true;
+        dropSelectionAndPreview();
+        selectionWrapPixelX = selectionWrapPixelWidth = 0;
+        lastPanPosition = p;
+        return;
+    }
+
+    if (e.mods.isLeftButtonDown() && plot().contains (p))
+    {
+        dragAnchor = p;
+        clickPending = true;
+    }
+}
+
+void WaveformView::mouseDrag (const juce::MouseEvent& e)
+{
+    if (panning)
+    {
+        panTo (e.getPosition());
+        return;
+    }
+
+    if (exportDragArmed && selection.exists)
+    {
+        exportDragArmed = false; // one press exports at most once
+        dragOutWaiting = host.dragOutSelection();
+        return;
+    }
+
+    if (dragOutWaiting)
+    {
+        dragOutWaiting = ! host.dragOutWhenWritten();
+        return;
+    }
+
+    if (clickPending)
+    {
+        if (e.getDistanceFromDragStart() < dragThreshold)
+            return;
+
+        // A drag of a few pixels starts a selection, and holds a live view still under it.
+        isSelecting = true;
+        clickPending = false;
+        previewVisible = true;
+
+        if (! host.isFrozen())
+        {
+            autoFrozen = true;
+            host.setFrozen (true);
+        }
+    }
+
+    if (isSelecting)
+        updatePreviewFromMouse (e);
+}
+
+void WaveformView::updatePreviewFromMouse (const juce::MouseEvent& e)
+{
+    const auto area = plot();
+    const int width = area.getWidth();
+
+    if (mirror.getValidSamples() <= 0 || width <= 0)
+        return;
+
+    int a = juce::jlimit (0, width, dragAnchor.x - area.getX());
+    int b = juce::jlimit (0, width, e.getPosition().x - area.getX());
+
+    if (showGrid)
+    {
+        a = geometry::SnapPixelToGrid (a, width, geometry::gridDivisions);
+        b = geometry::SnapPixelToGrid (b, width, geometry::gridDivisions);
+    }
+
+    const int x = std::min (a, b);
+    const int w = std::abs (b - a);
+
+    if (x != previewPixelX || w != previewPixelWidth)
+    {
+        edgePulseX = b;
+        edgePulseTicks = edgePulseLength;
+    }
+
+    previewPixelX = x;
+    previewPixelWidth = w;
+    previewVisible = true;
+    repaint();
+}
+
+void WaveformView::mouseUp (const juce::MouseEvent& e)
+{
+    setMouseCursor (juce::MouseCursor::NormalCursor);
+    dragOutWaiting = false;
+
+    if (panning)
+    {
+        panning = clickPending = previewVisible = isSelecting = false;
+        return;
+    }
+
+    const int clicks = e.getNumberOfClicks();
+
+    if (clicks == 1 && clickPending)
+    {
+        // A click freezes a live view and resumes a held one.
+        clickPending = false;
+        const bool frozen = host.isFrozen();
+
+        if (! frozen)
+            autoFrozen = false;
+
+        host.setFrozen (! frozen);
+        repaint();
+        return;
+    }
+
+    if (clicks == 2)
+    {
+        resetView();
+        return;
+    }
+
+    if (isSelecting && previewVisible && previewPixelWidth > 0)
+    {
+        commitSelection();
+        return;
+    }
+
+    clickPending = previewVisible = false;
+}
+
+// A double click: whole ring, live, nothing selected.
+void WaveformView::resetView()
+{
+    clickPending = previewVisible = isSelecting = exportDragArmed = autoFrozen = false;
+    zoomFactor = 1.0f;
+    host.zoomedByView (zoomFactor);
+    host.setFrozen (false);
+    clearSelection();
+    redrawPicture();
+}
+
+// The preview becomes the selection: the samples drawn in the columns it covers, as ring indices.
+void WaveformView::commitSelection()
+{
+    isSelecting = clickPending = previewVisible = false;
+
+    const int width = plot().getWidth();
+    const int x0 = juce::jlimit (0, width, previewPixelX);
+    const int x1 = juce::jlimit (0, width, previewPixelX + previewPixelWidth);
+    const auto offsets = geometry::offsetsUnderColumns (x0, x1, visibleSamples, width);
+
+    if (width <= 0 || visibleSamples <= 0 || offsets.isEmpty())
+    {
+        repaint();
+        return;
+    }
+
+    select (normalizeToBuffer (viewStartIndex + offsets.first), normalizeToBuffer (viewStartIndex + offsets.last));
+}
+
+// Dragging with the middle button moves a held view by whole columns: to the right, towards
+// older audio.
+void WaveformView::panTo (juce::Point<int> pointer)
+{
+    isSelecting = exportDragArmed = clickPending = previewVisible = false;
+
+    if (visibleSamples >= mirror.getValidSamples() || plot().getWidth() <= 0 || mirror.getTotalSamples() <= 0 || visibleSamples <= 0)
+    {
+        lastPanPosition = pointer;
+        return;
+    }
+
+    const int dx = pointer.x - lastPanPosition.x;
+    lastPanPosition = pointer;
+    const auto shift = -(std::int64_t) dx * samplesPerColumn();
+
+    if (shift == 0)
+        return;
+
+    frozenViewStart = (int) normalizeToBuffer (frozenViewStart + shift);
+    viewStartIndex = getVisualStartIndexWithOffset (visibleSamples);
+    dropSelectionAndPreview();
+    selectionWrapPixelX = selectionWrapPixelWidth = 0;
+    redrawPicture();
+}
+
+void WaveformView::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    if (e.mods.isShiftDown())
+        scrollHeldView (wheel.deltaY);
+    else
+        zoomByWheel (wheel.deltaY);
+}
+
+void WaveformView::zoomByWheel (float deltaY)
+{
+    const auto zoom = host.zoomAfterWheel (deltaY);
+
+    if (zoom == zoomFactor)
+        return;
+
+    zoomFactor = zoom;
+    host.zoomedByView (zoom);
+    picture.invalidate();
+
+    // The window follows the recorded audio; a held view keeps its left edge.
+    const int valid = mirror.getValidSamples();
+    int window = 0;
+
+    if (valid > 0 && zoom > 0.0f)
+        window = valid < geometry::minimumWindowSamples
+                     ? valid
+                     : std::max (geometry::minimumWindowSamples, std::min (valid, (int) ((float) valid / zoom)));
+
+    visibleSamples = window;
+
+    if (! isHeld())
+        viewStartIndex = (valid > 0 && window > 0 && valid >= window) ? getVisualStartIndexWithOffset (window) : 0;
+
+    clearSelection();
+    repaint();
+}
+
+// Shift and the wheel scroll a held view through the recording at once. The selection stays
+// on its audio; a live view always ends at the newest audio and does not scroll.
+void WaveformView::scrollHeldView (float deltaY)
+{
+    if (visibleSamples >= mirror.getValidSamples() || mirror.getTotalSamples() <= 0 || ! isHeld())
+        return;
+
+    const auto shift = (std::int64_t) ((float) visibleSamples * deltaY / 10.0f);
+    frozenViewStart = (int) normalizeToBuffer ((std::int64_t) frozenViewStart - shift);
+    viewStartIndex = getVisualStartIndexWithOffset (visibleSamples);
+    updateSelectionPixelGeometry();
+    redrawPicture();
+}
+
+} // namespace quillomat

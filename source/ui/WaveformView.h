@@ -1,0 +1,224 @@
+// Quillomat - rolling capture plug-in
+// Copyright (C) 2026 Tervalen Audio. Licensed under the GPL, version 3 or later.
+
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "EnvelopePicture.h"
+#include "RingMirror.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace quillomat
+{
+
+// The scrolling waveform: a window of the ring's recording drawn as a glowing envelope, with
+// the selection and the gestures that make it. It reads the window's copy of the ring and
+// never the ring itself. One rectangle, the plot, is where the waveform is drawn and where the
+// pointer is handled: pixel column x of the plot draws, and a press there means, the same
+// samples. The view spans the whole window (transparent, taking presses only in the plot), so
+// the envelope's glow may spill past the plot's edges as it always has.
+//
+// The view window: visibleSamples ring samples from viewStartIndex on, spread over the columns
+// (each column covers the same whole number of samples). A live view ends at the newest sample;
+// a held one stays where it was put. The selection is kept as ring indices, so it stays on its
+// audio; its rectangles are worked out from them.
+//
+// Message thread only.
+class WaveformView : public juce::Component
+{
+public:
+    // What the view asks of the window around it.
+    struct Host
+    {
+        virtual ~Host() = default;
+
+        // The capture engine's freeze, and the window's switch between a live and a held view.
+        virtual bool isFrozen() const = 0;
+        virtual void setFrozen (bool) = 0;
+
+        // The zoom a wheel step gives, and a zoom the view chose itself (wheel, double click).
+        virtual float zoomAfterWheel (float deltaY) const = 0;
+        virtual void zoomedByView (float zoom) = 0;
+
+        // A drag began on the selection: true while the drag waits for its file to be written.
+        virtual bool dragOutSelection() = 0;
+        // The drag moved on while it waits: true once the wait is over (dragged, or given up).
+        virtual bool dragOutWhenWritten() = 0;
+
+        // Whether something shown over the view takes a press at this point of the window.
+        virtual bool takesPressAt (juce::Point<int> inWindow) = 0;
+    };
+
+    struct Selection
+    {
+        bool exists = false;
+        std::int64_t start = -1; // ring index of the first selected sample
+        std::int64_t end = -1;   // ring index of the last, inclusive
+        bool wraps = false;      // end < start: the span runs across the ring's end
+    };
+
+    WaveformView (const RingMirror&, Host&);
+    ~WaveformView() override;
+
+    //==============================================================================
+    // The view window.
+
+    // A timer tick of a live view: the window over the newest audio, and the picture drawn anew
+    // once about a column's worth of audio has arrived or the recorded count changed.
+    void followLiveAudio();
+
+    // The window's freeze switch moved: a view held from live keeps showing the span it showed,
+    // ending at the ring's write position then; one let go of drops its selection.
+    void freezeChanged (bool frozen, bool wasFrozen, int writePosition);
+
+    // The zoom control moved: a live view keeps the newest audio at its right edge.
+    void setZoom (float);
+
+    // The ring was emptied; Playback Capture was switched: the view starts from the top.
+    void ringCleared();
+    void captureSwitched();
+
+    // The copy holds a new recording: what was selected in the old one is gone.
+    void recordingReplaced();
+
+    float getZoom() const noexcept { return zoomFactor; }
+    int getVisibleSamples() const noexcept { return visibleSamples; }
+    int getViewStart() const noexcept { return viewStartIndex; }
+    int getFrozenViewStart() const noexcept { return frozenViewStart; }
+    int getFrozenWritePosition() const noexcept { return frozenWritePosition; }
+    bool isAutoFrozen() const noexcept { return autoFrozen; }
+    bool isHeld() const; // frozen by the engine or by the view itself
+
+    // The ring index at the left edge of a window of windowLength samples.
+    int getVisualStartIndexWithOffset (int windowLength) const;
+    std::int64_t normalizeToBuffer (std::int64_t index) const noexcept;
+
+    //==============================================================================
+    // The selection.
+
+    // The selection's first rectangle and the preview, as x offsets from the plot's left edge.
+    const Selection& getSelection() const noexcept { return selection; }
+    juce::Range<int> getSelectionPixels() const noexcept { return { selectionPixelX, selectionPixelX + selectionPixelWidth }; }
+    juce::Range<int> getPreviewPixels() const noexcept { return { previewPixelX, previewPixelX + previewPixelWidth }; }
+    bool isPreviewVisible() const noexcept { return previewVisible; }
+    bool isExportArmed() const noexcept { return exportDragArmed; }
+
+    // Anything Esc would clear: a selection, a drag under way, or a freeze the view made.
+    bool hasAnythingToClear() const noexcept;
+
+    // Selects ring indices start..end (inclusive) as a finished drag leaves them.
+    void select (std::int64_t start, std::int64_t end);
+    void clearSelection();
+    void dropSelectionAndPreview();
+    void updateSelectionPixelGeometry();
+
+    // Playback Capture found a take: it is selected, and the view holds still with its end at
+    // the right edge.
+    void holdTake (int first, int last);
+
+    // Drops the selection, and lets go of a freeze the view made itself.
+    void clearSelectionAndUnfreezeIfAuto();
+
+    // How far the selection's file has been written, while it is.
+    void showExportProgress (std::optional<float>);
+    std::optional<float> getExportProgress() const noexcept { return exportProgress; }
+
+    //==============================================================================
+    // The look.
+
+    void setChannelMode (int);
+    int getChannelMode() const noexcept { return channelMode; }
+    void setAmpScale (float);
+    float getAmpScale() const noexcept { return ampScale; }
+    void setShowGrid (bool);
+    bool getShowGrid() const noexcept { return showGrid; }
+    void setColour (juce::Colour);
+    juce::Colour getColour() const noexcept { return waveformColour; }
+
+    // A timer tick: the freeze flash, the edge pulse, the glow and the level.
+    void advanceAnimations (float inputLevel);
+    int getFreezeFlashTicks() const noexcept { return freezeFlashTicks; }
+
+    // After a resize the picture for the new size waits until the size has settled.
+    void settleResize();
+    bool isSettlingResize() const noexcept { return resizePending; }
+
+    void redrawPicture();
+    const EnvelopePicture::CachedWaveform& getPicture() const noexcept { return picture.getCache(); }
+
+    //==============================================================================
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    bool hitTest (int x, int y) override;
+
+    // Presses on the window's surface around the plot reach these too.
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+
+private:
+    juce::Rectangle<int> plot() const noexcept;
+    void invalidateIfAudioMoved();
+    void updateLiveWindow();
+    bool selectionHitTest (juce::Point<int>) const;
+    void updatePreviewFromMouse (const juce::MouseEvent&);
+    void commitSelection();
+    void resetView();
+    void panTo (juce::Point<int>);
+    void scrollHeldView (float deltaY);
+    void zoomByWheel (float deltaY);
+    int samplesPerColumn() const noexcept;
+
+    void paintWaitingScreen (juce::Graphics&) const;
+    void paintChannelModeBand (juce::Graphics&) const;
+    void paintGrid (juce::Graphics&) const;
+    void paintOverlays (juce::Graphics&) const;
+
+    const RingMirror& mirror;
+    Host& host;
+
+    // The view window.
+    float zoomFactor = 1.0f;
+    int visibleSamples = 0;
+    int viewStartIndex = 0;
+    int frozenViewStart = 0;      // the left edge while held
+    int frozenWritePosition = -1; // where the ring was written up to when the view was held
+    bool autoFrozen = false;      // the view froze itself (a drag, or a take)
+    int cacheWritePosition = -1, cacheValidSamples = -1;
+
+    // The selection and the gestures.
+    Selection selection;
+    int selectionPixelX = 0, selectionPixelWidth = 0, selectionWrapPixelX = 0, selectionWrapPixelWidth = 0;
+    bool clickPending = false, isSelecting = false, previewVisible = false;
+    bool exportDragArmed = false, dragOutWaiting = false, panning = false;
+    juce::Point<int> dragAnchor, lastPanPosition;
+    int previewPixelX = 0, previewPixelWidth = 0;
+    std::optional<float> exportProgress;
+
+    // The look.
+    int channelMode = channelModeStereo;
+    float ampScale = 1.0f;
+    bool showGrid = false;
+    juce::Colour waveformColour;
+    int freezeFlashTicks = 0;
+    int edgePulseTicks = 0, edgePulseX = -1;
+    float smoothedLevel = 0.0f;
+    float pulsePhase = 0.0f;
+    float staleness = 1.0f;
+    int lastSeenValidSamples = 0;
+    bool resizePending = false;
+    juce::uint32 resizeTimeMs = 0;
+
+    EnvelopePicture picture;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveformView)
+};
+
+} // namespace quillomat

@@ -1,0 +1,93 @@
+// Quillomat - rolling capture plug-in
+// Copyright (C) 2026 Tervalen Audio. Licensed under the GPL, version 3 or later.
+//
+// Where everything sits in a window of a given size: the toolbar with the amplitude column,
+// the preferences panel and its rows, the REAPER tip and the waveform. Pure functions, so the
+// components that lay themselves out and the tests read the same rectangles.
+
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include "WaveformGeometry.h"
+
+#include <algorithm>
+
+namespace quillomat::layout
+{
+
+using Rect = juce::Rectangle<int>;
+
+// The waveform: the window less 4 px on each side and the strip above the toolbar.
+inline Rect waveform (Rect window) noexcept
+{
+    return geometry::plotArea (window.getWidth(), window.getHeight());
+}
+
+struct ToolbarBounds
+{
+    Rect freeze, capture, refresh, mid, side, stereo, zoom, amp, logo;
+};
+
+// The toolbar along the bottom and the amplitude slider in a column at the right, within a
+// 6 px margin; the logo takes what the toolbar leaves.
+inline ToolbarBounds toolbar (Rect window) noexcept
+{
+    ToolbarBounds b;
+    auto area = window.reduced (6);
+
+    const auto ampColumn = area.removeFromRight (24);
+    b.amp = { ampColumn.getX() + 2, area.getY() + area.getHeight() / 2 - 70, ampColumn.getWidth() - 4, 140 };
+
+    auto strip = area.removeFromBottom (30);
+    b.freeze = strip.removeFromLeft (80);
+    b.capture = strip.removeFromLeft (30).reduced (1);
+    b.refresh = strip.removeFromLeft (30).reduced (3, 4);
+
+    auto modes = strip.removeFromLeft (120);
+    b.mid = modes.removeFromLeft (30);
+    b.side = modes.removeFromLeft (30);
+    b.stereo = modes.removeFromLeft (40);
+
+    b.zoom = strip.removeFromRight (150).reduced (5, 2);
+    b.logo = strip.reduced (4, 2);
+    return b;
+}
+
+struct PanelBounds
+{
+    Rect box;    // the panel itself: the window less a sixth of its size on each side
+    Rect inside; // where its texts go
+    Rect grid, bufferLabel, bufferBox, hueLabel, hue;
+};
+
+inline PanelBounds preferencesPanel (Rect window) noexcept
+{
+    PanelBounds b;
+    b.box = window.reduced (window.getWidth() / 6, window.getHeight() / 6);
+    b.inside = b.box.reduced (20);
+
+    auto rows = b.inside;
+    rows.removeFromTop (60); // the title and the note
+    b.grid = rows.removeFromTop (24).withTrimmedRight (20);
+    rows.removeFromTop (8);
+
+    auto bufferRow = rows.removeFromTop (24);
+    b.bufferLabel = bufferRow.removeFromLeft (110);
+    b.bufferBox = bufferRow.removeFromLeft (140);
+    rows.removeFromTop (8);
+
+    auto hueRow = rows.removeFromTop (24);
+    b.hueLabel = hueRow.removeFromLeft (80);
+    b.hue = hueRow.withTrimmedRight (200);
+    return b;
+}
+
+// The REAPER tip: 650 px wide and centred once the window is 670 px wide, just over the toolbar.
+inline Rect reaperHint (Rect window) noexcept
+{
+    const int width = std::min (window.getWidth(), 670) - 20;
+    return { (window.getWidth() - width) / 2, window.getHeight() - 135, width, 95 };
+}
+
+} // namespace quillomat::layout
