@@ -147,7 +147,8 @@ void benchmarkFrames (const Ring& ring, double baselineMs, LongestStep& longest)
 
     // A window opened again on the full ring fills in its history a stretch per tick.
     session.editor.reset();
-    longest.note (millisecondsFor ([&] { session.open(); }), std::string (ring.name) + ": opening the window");
+    const double opening = millisecondsFor ([&] { session.open(); });
+    longest.note (opening, std::string (ring.name) + ": opening the window");
 
     const int historyTicks = total / RingMirror::stretchSamples + 2;
     std::vector<double> ticks;
@@ -157,8 +158,8 @@ void benchmarkFrames (const Ring& ring, double baselineMs, LongestStep& longest)
 
     std::sort (ticks.begin(), ticks.end());
     longest.note (ticks.back(), std::string (ring.name) + ": a tick filling in the history");
-    std::printf ("%-16s reopened window: history in within %d ticks of %.2f ms (median), the longest %.2f ms\n", ring.name,
-                 historyTicks, ticks[ticks.size() / 2], ticks.back());
+    std::printf ("%-16s reopened window: opened in %.2f ms, history in within %d ticks of %.2f ms (median), the longest %.2f ms\n",
+                 ring.name, opening, historyTicks, ticks[ticks.size() / 2], ticks.back());
 
     juce::Image frame (juce::Image::ARGB, width, height, true);
     auto paint = [&]
