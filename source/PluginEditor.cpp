@@ -94,7 +94,7 @@ QuillomatAudioProcessorEditor::QuillomatAudioProcessorEditor (QuillomatAudioProc
     const auto size = settings.get();
     setResizable (true, true);
     setResizeLimits (minWidth, minHeight, maxWidth, maxHeight);
-    setSize (juce::jlimit (minWidth, maxWidth, size.editorWidth), juce::jlimit (minHeight, maxHeight, size.editorHeight));
+    setSize (size.editorWidth, size.editorHeight);
 }
 
 QuillomatAudioProcessorEditor::~QuillomatAudioProcessorEditor()
@@ -142,12 +142,11 @@ void QuillomatAudioProcessorEditor::wirePreferences()
     preferences.onCloseRequested = [this] { setPreferencesVisible (false); };
 }
 
-// The settings as the controls and the waveform show them; the saved zoom and amplitude are
-// held to their sliders' ranges.
+// The settings as the controls and the waveform show them.
 void QuillomatAudioProcessorEditor::showSettings (const Settings::Values& values, bool evenIfUnchanged)
 {
-    const float zoom = juce::jlimit (1.0f, 64.0f, values.zoomFactor);
-    const float amp = juce::jlimit (0.25f, 4.0f, values.ampScale);
+    const float zoom = values.zoomFactor;
+    const float amp = values.ampScale;
     const auto colour = baseWaveformColour.withRotatedHue (values.hueOffset);
 
     if (evenIfUnchanged || zoom != waveformView.getZoom())
@@ -362,6 +361,7 @@ void QuillomatAudioProcessorEditor::timerCallback()
 
     followExport();
     waveformView.settleResize();
+    waveformView.showNotice (describeMemory());
     showLogo (waveformView.getVisibleSamples() > 0);
     waveformView.repaint();
 }
@@ -381,6 +381,24 @@ void QuillomatAudioProcessorEditor::followTheRing()
 
     if (mirror.fillHistory (ring))
         waveformView.redrawPicture();
+}
+
+// What the window holds when memory ran short: a shorter ring than chosen, none, or a ring the
+// window has no room to copy.
+juce::String QuillomatAudioProcessorEditor::describeMemory() const
+{
+    auto minutes = [] (double seconds) { return juce::String (juce::roundToInt (seconds / 60.0)); };
+    const double chosen = settings.get().bufferSeconds;
+    const double held = processor.getRingSeconds();
+
+    if (processor.isRingCutShort())
+        return held > 0.0 ? minutes (held) + " minutes kept: not enough memory for " + minutes (chosen)
+                          : "Nothing is kept: not enough memory for even 2 minutes";
+
+    if (ring.getNumSamples() > 0 && mirror.getTotalSamples() <= 0)
+        return "Recording, but not enough memory to show it";
+
+    return {};
 }
 
 void QuillomatAudioProcessorEditor::tickReaperHint()

@@ -39,7 +39,8 @@ class QuillomatAudioProcessorEditor : public juce::AudioProcessorEditor,
                                       private quillomat::Settings::Listener
 {
 public:
-    static constexpr int minWidth = 600, minHeight = 300, maxWidth = 2400, maxHeight = 1350;
+    static constexpr int minWidth = quillomat::Settings::minEditorWidth, maxWidth = quillomat::Settings::maxEditorWidth;
+    static constexpr int minHeight = quillomat::Settings::minEditorHeight, maxHeight = quillomat::Settings::maxEditorHeight;
 
     explicit QuillomatAudioProcessorEditor (QuillomatAudioProcessor&);
     ~QuillomatAudioProcessorEditor() override;
@@ -94,6 +95,7 @@ private:
     void refresh();
 
     void followTheRing();
+    juce::String describeMemory() const;
     void showLogo (bool);
     void tickReaperHint();
     void tickCaptureEvents();

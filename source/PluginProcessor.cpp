@@ -26,8 +26,6 @@ QuillomatAudioProcessor::QuillomatAudioProcessor (const juce::String& host)
       isReaper (hostDescription.containsIgnoreCase ("reaper")),
       settings (getPreferencesOptions())
 {
-    // A ring exists before the host prepares, sized for 44.1 kHz.
-    resizeRing();
 }
 
 QuillomatAudioProcessor::~QuillomatAudioProcessor() = default;
@@ -73,18 +71,45 @@ void QuillomatAudioProcessor::releaseResources() {}
 
 void QuillomatAudioProcessor::setBufferLengthSeconds (double seconds)
 {
+    settings.setBufferSeconds (seconds);
+    applyChosenLength();
+}
+
+// A length chosen (or restored with a project) takes effect at once in a prepared instance.
+void QuillomatAudioProcessor::applyChosenLength()
+{
     const std::lock_guard<std::mutex> sizing (sizingMutex);
 
-    if (settings.setBufferSeconds (seconds) && preparedSampleRate > 0.0)
+    if (preparedSampleRate > 0.0 && settings.get().bufferSeconds != sizedForSeconds)
         resizeRing();
 }
 
-// The ring for the prepared rate and the chosen length; always under sizingMutex, but for the
-// constructor.
+// The ring for the prepared rate and the chosen length, or for the longest shorter length that
+// fits in memory when the chosen one does not; under sizingMutex. (Each try releases the last
+// ring first, so the one it had is among what can still be had.)
 void QuillomatAudioProcessor::resizeRing()
 {
-    // No memory for the ring leaves none: blocks pass unrecorded until the next sizing.
-    ring.resize (ringSamplesFor (preparedSampleRate, settings.get().bufferSeconds));
+    sizedForSeconds = settings.get().bufferSeconds;
+    bool cutShort = false;
+
+    for (const double seconds : { 600.0, 300.0, 120.0 })
+    {
+        if (seconds > sizedForSeconds)
+            continue;
+
+        if (ring.resize (ringSamplesFor (preparedSampleRate, seconds)))
+        {
+            ringSeconds.store (ring.getNumSamples() > 0 ? seconds : 0.0);
+            ringCutShort.store (cutShort);
+            return;
+        }
+
+        cutShort = true;
+    }
+
+    // Not even two minutes: blocks pass unrecorded until the next sizing.
+    ringSeconds.store (0.0);
+    ringCutShort.store (true);
 }
 
 void QuillomatAudioProcessor::clearBuffer()
@@ -198,17 +223,13 @@ void QuillomatAudioProcessor::setEditorSize (int width, int height) { settings.s
 
 void QuillomatAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    copyXmlToBinary (*settings.createState(), destData);
+    settings.writeState (destData);
 }
 
 void QuillomatAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 0)
-        return;
-
-    // A restored length takes effect at the next prepareToPlay.
-    if (const auto state = getXmlFromBinary (data, sizeInBytes))
-        settings.restoreState (*state);
+    if (settings.restoreState (data, sizeInBytes))
+        applyChosenLength();
 }
 
 //==============================================================================

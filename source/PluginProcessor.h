@@ -26,6 +26,9 @@
 // (prepareToPlay, releaseResources and the state). The hand-overs are those of the three parts;
 // the sizing of the ring (rate times length) is decided under sizingMutex, never on the audio
 // thread.
+//
+// Memory: the ring is allocated when the host prepares, not before. When the chosen length does
+// not fit in memory, the longest shorter one that does is kept, and the window says so.
 class QuillomatAudioProcessor : public juce::AudioProcessor
 {
 public:
@@ -71,6 +74,13 @@ public:
     void clearBuffer();
     void setBufferLengthSeconds (double seconds);
     int getTotalBufferSamples() const noexcept { return ring.getNumSamples(); }
+
+    // The length the ring holds: the chosen one, or the longest shorter one that memory allowed
+    // (0 before the host prepares, or when not even two minutes could be had).
+    double getRingSeconds() const noexcept { return ringSeconds.load(); }
+
+    // The chosen length did not fit in memory at the last sizing.
+    bool isRingCutShort() const noexcept { return ringCutShort.load(); }
 
     // Copies the newest samples (at most 4096 per channel) into the caller's mirror at their ring
     // indices. A mirror of another shape is first resized to the ring's and zeroed. False while
@@ -122,6 +132,7 @@ public:
 
 private:
     void resizeRing();
+    void applyChosenLength();
     void requestReaperHint() noexcept;
 
     const juce::String hostDescription;
@@ -131,8 +142,12 @@ private:
     quillomat::CaptureRing ring;
     quillomat::TakeDetector takes;
 
+    // The ring is sized when the host prepares, for the prepared rate and the chosen length.
     std::mutex sizingMutex;
-    double preparedSampleRate = quillomat::fallbackSampleRate; // guarded by sizingMutex
+    double preparedSampleRate = 0.0; // guarded by sizingMutex
+    double sizedForSeconds = 0.0;    // the chosen length at the last sizing; guarded by sizingMutex
+    std::atomic<double> ringSeconds { 0.0 };
+    std::atomic<bool> ringCutShort { false };
 
     std::atomic<bool> reaperHintRequested { false };
     std::atomic<bool> reaperHintPending { false };

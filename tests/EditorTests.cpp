@@ -2,6 +2,7 @@
 // Copyright (C) 2026 Tervalen Audio. Licensed under the GPL, version 3 or later.
 
 #include "EditorSupport.h"
+#include "support/LowMemory.h"
 
 using namespace quillomat;
 using namespace quillomat::test;
@@ -373,6 +374,74 @@ TEST_F (Editor, TheZoomSliderKeepsTheNewestAudioAtTheRightEdge)
     EXPECT_EQ (view().getViewStart(), 1'000'000 - twoMinutesAt48k / 8);
     EXPECT_FALSE (view().getSelection().exists);
     EXPECT_FALSE (view().getPicture().valid);
+}
+
+// Ten minutes at 192 kHz take 880 MiB for the ring and as much again for the window's copy.
+TEST_F (Editor, AWindowWithNoRoomForItsCopySaysSoAndShowsTheAudioOnceThereIs)
+{
+    if (! canCapAddressSpace)
+        GTEST_SKIP() << "the address space cannot be capped under AddressSanitizer";
+
+    processor->setBufferLengthSeconds (600.0);
+    prepare (192000.0);
+    ASSERT_EQ (processor->getRingSeconds(), 600.0);
+    feed (200'000, constant (0.25f), 4096);
+
+    {
+        const AddressSpaceCap cap (300);
+        ASSERT_TRUE (cap.isCapped());
+        open();
+        tick (3);
+        EXPECT_EQ (view().getNotice(), "Recording, but not enough memory to show it");
+        feed (4096, constant (0.25f), 4096); // audio keeps passing meanwhile
+        tick();
+    }
+
+    tick();
+    EXPECT_EQ (view().getNotice(), "");
+    EXPECT_GT (view().getVisibleSamples(), 0);
+}
+
+// A host that prepares again at a higher rate, with a window open, when memory is short.
+TEST_F (Editor, ARingCutShortByMemorySaysWhatItKeeps)
+{
+    if (! canCapAddressSpace)
+        GTEST_SKIP() << "the address space cannot be capped under AddressSanitizer";
+
+    processor->setBufferLengthSeconds (600.0);
+    prepare (48000.0);
+    open();
+    feedWhileTicking (100'000, constant (0.25f));
+    EXPECT_EQ (view().getNotice(), "");
+
+    {
+        const AddressSpaceCap cap (600);
+        ASSERT_TRUE (cap.isCapped());
+        prepare (192000.0);
+        tick (3);
+    }
+
+    EXPECT_EQ (processor->getRingSeconds(), 300.0);
+    EXPECT_EQ (view().getNotice(), "5 minutes kept: not enough memory for 10");
+    EXPECT_EQ (control<juce::ComboBox> ("bufferLength").getSelectedId(), 3) << "the choice stands";
+
+    // With memory again, choosing a length sizes the ring afresh, and the notice goes.
+    control<juce::ComboBox> ("bufferLength").setSelectedId (2, juce::sendNotificationSync);
+    tick();
+    EXPECT_EQ (processor->getRingSeconds(), 300.0);
+    EXPECT_FALSE (processor->isRingCutShort());
+    EXPECT_EQ (view().getNotice(), "");
+
+    // With none at all, it says so too. (The cap lies below the 440 MiB ring, which is released
+    // before a new one is asked for.)
+    {
+        const AddressSpaceCap cap (-350);
+        control<juce::ComboBox> ("bufferLength").setSelectedId (3, juce::sendNotificationSync);
+        tick();
+    }
+
+    EXPECT_EQ (ringSize(), 0);
+    EXPECT_EQ (view().getNotice(), "Nothing is kept: not enough memory for even 2 minutes");
 }
 
 TEST_F (Editor, RefreshEmptiesTheRingAndResumes)

@@ -2,8 +2,7 @@
 // Copyright (C) 2026 Tervalen Audio. Licensed under the GPL, version 3 or later.
 
 #include "TestSupport.h"
-
-#include <sys/resource.h>
+#include "support/LowMemory.h"
 
 #include <cmath>
 #include <limits>
@@ -27,11 +26,23 @@ protected:
     }
 };
 
-TEST_F (Ring, ExistsBeforeTheHostPreparesIt)
+TEST_F (Ring, IsAllocatedOnlyWhenTheHostPrepares)
 {
+    processor->setBufferLengthSeconds (600.0);
     create();
-    EXPECT_EQ (ringSize(), 5'292'000); // 120 s at 44.1 kHz
+    EXPECT_EQ (ringSize(), 0);
+    EXPECT_EQ (processor->getRingSeconds(), 0.0);
+
+    auto block = makeBlock (2, 256, constant (0.5f));
+    process (block); // a host that plays before it prepares
+    EXPECT_EQ (block.getSample (1, 255), 0.5f);
+    EXPECT_EQ (validSamples(), 0);
+
+    prepare (tinyRate);
+    EXPECT_EQ (ringSize(), 6000);
     EXPECT_EQ (processor->getCaptureRing().getState().numChannels, 2);
+    EXPECT_EQ (processor->getRingSeconds(), 600.0);
+    EXPECT_FALSE (processor->isRingCutShort());
     EXPECT_EQ (writePosition(), 0);
     EXPECT_EQ (validSamples(), 0);
 }
@@ -244,31 +255,44 @@ TEST_F (Ring, LevelIsTheBlockRmsAndRecoversAfterNaNOrInfinity)
 
 // The ring cannot be had (address space capped): it is left empty, audio keeps passing, and
 // the next sizing tries again.
-TEST_F (Ring, AFailedAllocationLeavesAnEmptyRingAndKeepsRunning)
+// Ten minutes at 192 kHz take 880 MiB; five, 440 MiB; two, 176 MiB.
+TEST_F (Ring, WhenTheChosenLengthDoesNotFitTheLongestThatDoesIsKept)
 {
-    processor->setBufferLengthSeconds (600.0);
+    if (! canCapAddressSpace)
+        GTEST_SKIP() << "the address space cannot be capped under AddressSanitizer";
 
-    rlimit original {};
-    ASSERT_EQ (getrlimit (RLIMIT_AS, &original), 0);
+    const struct
+    {
+        long long headroomMiB;
+        double keptSeconds;
+    } cases[] = { { 600, 300.0 }, { 300, 120.0 }, { 100, 0.0 } };
 
-    rlimit capped = original;
-    capped.rlim_cur = 700ull << 20; // less than the 880 MiB a 10-minute ring at 192 kHz needs
-    ASSERT_EQ (setrlimit (RLIMIT_AS, &capped), 0);
+    for (const auto& c : cases)
+    {
+        processor->setBufferLengthSeconds (600.0);
+        {
+            const AddressSpaceCap cap (c.headroomMiB);
+            ASSERT_TRUE (cap.isCapped());
+            prepare (192000.0);
+        }
 
-    prepare (192000.0);
-    ASSERT_EQ (setrlimit (RLIMIT_AS, &original), 0);
+        EXPECT_EQ (processor->getRingSeconds(), c.keptSeconds) << c.headroomMiB << " MiB";
+        EXPECT_EQ (ringSize(), (int) (c.keptSeconds * 192000.0)) << c.headroomMiB << " MiB";
+        EXPECT_TRUE (processor->isRingCutShort());
+        EXPECT_EQ (settings().bufferSeconds, 600.0) << "the choice stands for when memory allows";
 
-    EXPECT_EQ (ringSize(), 0);
+        // Audio passes as ever, and what fits is recorded.
+        auto block = makeBlock (2, 256, constant (0.5f));
+        process (block);
+        EXPECT_EQ (block.getSample (0, 255), 0.5f);
+        EXPECT_EQ (validSamples(), c.keptSeconds > 0.0 ? 256 : 0);
 
-    auto block = makeBlock (2, 256, constant (0.5f));
-    process (block);
-    EXPECT_EQ (block.getSample (0, 0), 0.5f);
-    EXPECT_EQ (writePosition(), 0);
-
-    prepare (tinyRate);
-    EXPECT_EQ (ringSize(), 6000);
-    feed (10, constant (0.5f));
-    EXPECT_EQ (validSamples(), 10);
+        // With memory to spare, the next sizing has the chosen length again.
+        prepare (tinyRate);
+        EXPECT_EQ (ringSize(), 6000);
+        EXPECT_EQ (processor->getRingSeconds(), 600.0);
+        EXPECT_FALSE (processor->isRingCutShort());
+    }
 }
 
 //==============================================================================

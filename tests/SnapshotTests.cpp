@@ -41,6 +41,7 @@ TEST_F (Snapshot, ARingShorterThanOneRefreshIsCopiedWhole)
 // p = 100 in a 5,292,000-sample ring: the refresh covers 5,288,004..5,291,999 and 0..99.
 TEST_F (Snapshot, ARefreshCopiesTheNewest4096SamplesAtTheirOwnIndices)
 {
+    prepare (44100.0);
     ASSERT_EQ (ringSize(), 5'292'000);
     feed (5'292'100, ramp(), 8192);
     ASSERT_EQ (writePosition(), 100);

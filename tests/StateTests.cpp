@@ -2,7 +2,10 @@
 // Copyright (C) 2026 Tervalen Audio. Licensed under the GPL, version 3 or later.
 
 #include "TestSupport.h"
+#include "support/FuzzInputs.h"
+#include "support/Invariants.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -11,6 +14,7 @@
 #include <thread>
 
 using namespace quillomat::test;
+using quillomat::Settings;
 
 namespace
 {
@@ -32,20 +36,38 @@ void writePreferences (const juce::String& contents)
     ASSERT_TRUE (preferencesFile().replaceWithText (contents));
 }
 
+void writePreferences (const juce::MemoryBlock& contents)
+{
+    preferencesFile().getParentDirectory().createDirectory();
+    ASSERT_TRUE (preferencesFile().replaceWithData (contents.getData(), contents.getSize()));
+}
+
+juce::MemoryBlock preferencesBytes()
+{
+    juce::MemoryBlock bytes;
+    preferencesFile().loadFileAsData (bytes);
+    return bytes;
+}
+
 class State : public ProcessorTest
 {
 protected:
     void restore (const juce::MemoryBlock& data) { processor->setStateInformation (data.getData(), (int) data.getSize()); }
 
-    // Whatever came in, the settings stay usable.
-    void expectValidSettings (const juce::String& what) const
+    // Whatever came in, every setting lies in the range of the control that shows it.
+    void expectValidSettings (const std::string& what) const
     {
-        const auto p = settings();
-        EXPECT_TRUE (p.bufferSeconds == 120.0 || p.bufferSeconds == 300.0 || p.bufferSeconds == 600.0) << what;
-        EXPECT_TRUE (std::isfinite (p.zoomFactor)) << what;
-        EXPECT_TRUE (std::isfinite (p.ampScale)) << what;
-        EXPECT_TRUE (std::isfinite (p.hueOffset)) << what;
-        EXPECT_GT (ringSize(), 0) << what;
+        EXPECT_EQ (settingsOutOfRange (settings()), "") << what;
+    }
+
+    // Changes every setting and saves the project: what an instance does over a session.
+    void useEverySetting()
+    {
+        processor->setVisualPrefs (0.5f, true);
+        processor->setEditorSize (1000, 500);
+        processor->setBufferLengthSeconds (300.0);
+        juce::MemoryBlock saved;
+        processor->getStateInformation (saved);
     }
 };
 
@@ -74,6 +96,8 @@ TEST_F (State, NewInstancesStartFromThePreferencesFileWithTheLengthSnapped)
 
     const auto p = settings();
     EXPECT_EQ (p.bufferSeconds, 300.0);
+    EXPECT_EQ (ringSize(), 0); // until the host prepares
+    prepare (44100.0);
     EXPECT_EQ (ringSize(), 300 * 44100);
     EXPECT_EQ (p.hueOffset, 0.25f);
     EXPECT_TRUE (p.showGrid);
@@ -145,16 +169,24 @@ TEST_F (State, MissingAttributesTakeTheirDefaultsOrKeepTheCurrentValue)
     EXPECT_EQ (p.bufferSeconds, 300.0);  // absent: kept
 }
 
-TEST_F (State, ARestoredLengthIsSnappedAndWaitsForTheNextPrepare)
+// What the window shows is what the ring holds: a restored length is applied as a length the
+// user chose, at once when the host has prepared, else when it does.
+TEST_F (State, ARestoredLengthIsSnappedAndAppliedAsAChosenOneIs)
 {
     restore (stateFromXml ("<QuillomatState bufferSeconds=\"1000\"/>"));
-
     EXPECT_EQ (settings().bufferSeconds, 600.0);
     EXPECT_EQ (readPreferences().getDoubleValue ("bufferSeconds"), 600.0);
-    EXPECT_EQ (ringSize(), 120 * 44100);
+    EXPECT_EQ (ringSize(), 0);
 
     prepare (48000.0);
     EXPECT_EQ (ringSize(), 600 * 48000);
+
+    restore (stateFromXml ("<QuillomatState bufferSeconds=\"120\"/>"));
+    EXPECT_EQ (ringSize(), 120 * 48000);
+
+    restore (stateFromXml ("<QuillomatState bufferSeconds=\"600\"/>"));
+    EXPECT_EQ (ringSize(), 600 * 48000);
+    EXPECT_EQ (processor->getRingSeconds(), 600.0);
 }
 
 TEST_F (State, VisualPrefsAndWindowSizeAreWrittenAtOnce)
@@ -173,22 +205,19 @@ TEST_F (State, GarbageStatesAreIgnoredOrReadSafely)
 {
     const auto valid = stateFromXml ("<QuillomatState editorWidth=\"1000\" bufferSeconds=\"300\"/>");
 
-    std::vector<std::pair<juce::String, juce::MemoryBlock>> cases;
+    std::vector<std::pair<std::string, juce::MemoryBlock>> cases;
     cases.push_back ({ "one byte", juce::MemoryBlock (1, true) });
     cases.push_back ({ "not XML", juce::MemoryBlock ("hello there", 11) });
     cases.push_back ({ "wrong tag", stateFromXml ("<OtherPlugin editorWidth=\"5\"/>") });
     cases.push_back ({ "text, not numbers", stateFromXml ("<QuillomatState editorWidth=\"wide\" zoomFactor=\"x\" bufferSeconds=\"long\" showGrid=\"maybe\"/>") });
-    cases.push_back ({ "not finite", stateFromXml ("<QuillomatState zoomFactor=\"nan\" ampScale=\"inf\" hueOffset=\"-inf\" bufferSeconds=\"nan\"/>") });
     cases.push_back ({ "out of range", stateFromXml ("<QuillomatState editorWidth=\"99999999999999\" editorHeight=\"-7\" zoomFactor=\"1e300\" bufferSeconds=\"-1e300\"/>") });
+
+    for (auto& seed : hostileStates())
+        cases.push_back ({ seed.name, seed.bytes });
 
     // Every truncation of a valid state.
     for (size_t size = 0; size < valid.getSize(); ++size)
-        cases.push_back ({ "truncated to " + juce::String ((int) size), juce::MemoryBlock (valid.getData(), size) });
-
-    // The binary header claims more text than there is.
-    auto lying = valid;
-    lying[4] = (char) 0x7f;
-    cases.push_back ({ "length beyond the data", lying });
+        cases.push_back ({ "truncated to " + std::to_string (size), juce::MemoryBlock (valid.getData(), size) });
 
     for (const auto& [name, data] : cases)
     {
@@ -200,6 +229,74 @@ TEST_F (State, GarbageStatesAreIgnoredOrReadSafely)
     processor->setStateInformation (nullptr, 100);
     processor->setStateInformation (valid.getData(), -1);
     expectValidSettings ("null or negative size");
+}
+
+// The state is one element with seven attributes; anything else is refused before a parser
+// that recurses or keeps duplicates sees it.
+TEST_F (State, StatesOfAnyOtherShapeChangeNothing)
+{
+    const std::string refused[] = {
+        "nested 40,000 deep (280 KB)", "nested 9,000 deep, under 64 KiB", "duplicate attributes", "unknown attribute",
+        "a child element", "text inside", "a comment before", "entities defined in a DOCTYPE", "negative length", "empty",
+    };
+
+    restore (stateFromXml ("<QuillomatState editorWidth=\"1000\" zoomFactor=\"3\" hueOffset=\"0.5\" bufferSeconds=\"300\"/>"));
+    const auto before = settings();
+
+    for (const auto& seed : hostileStates())
+    {
+        if (std::find (std::begin (refused), std::end (refused), seed.name) == std::end (refused))
+            continue;
+
+        restore (seed.bytes);
+        EXPECT_TRUE (settings() == before) << seed.name;
+    }
+}
+
+// Every value is held to the range of its control, whether it comes from a project or from the
+// preferences file, so that an absurd one is neither used nor handed on to new instances.
+TEST_F (State, RestoredValuesAreHeldToTheirControlsRanges)
+{
+    using Values = Settings::Values;
+    const struct
+    {
+        const char* attributes;
+        double Values::*realField;
+        float Values::*floatField;
+        int Values::*intField;
+        double expected;
+    } cases[] = {
+        { "editorWidth=\"-1e9\"", nullptr, nullptr, &Values::editorWidth, 600 },
+        { "editorWidth=\"0\"", nullptr, nullptr, &Values::editorWidth, 600 },
+        { "editorWidth=\"1e9\"", nullptr, nullptr, &Values::editorWidth, 2400 },
+        { "editorHeight=\"0\"", nullptr, nullptr, &Values::editorHeight, 300 },
+        { "editorHeight=\"1e9\"", nullptr, nullptr, &Values::editorHeight, 1350 },
+        { "zoomFactor=\"0\"", nullptr, &Values::zoomFactor, nullptr, 1 },
+        { "zoomFactor=\"1e20\"", nullptr, &Values::zoomFactor, nullptr, 64 },
+        { "zoomFactor=\"nan\"", nullptr, &Values::zoomFactor, nullptr, 1 },
+        { "ampScale=\"0\"", nullptr, &Values::ampScale, nullptr, 0.25 },
+        { "ampScale=\"1e9\"", nullptr, &Values::ampScale, nullptr, 4 },
+        { "hueOffset=\"9e29\"", nullptr, &Values::hueOffset, nullptr, 1 },
+        { "hueOffset=\"-5\"", nullptr, &Values::hueOffset, nullptr, -1 },
+        { "hueOffset=\"inf\"", nullptr, &Values::hueOffset, nullptr, 0 },
+        { "bufferSeconds=\"-5\"", &Values::bufferSeconds, nullptr, nullptr, 120 },
+        { "bufferSeconds=\"1e300\"", &Values::bufferSeconds, nullptr, nullptr, 600 },
+    };
+
+    for (const auto& c : cases)
+    {
+        create();
+        restore (stateFromXml (std::string ("<QuillomatState ") + c.attributes + "/>"));
+        const auto p = settings();
+        const double read = c.realField != nullptr ? p.*c.realField : c.floatField != nullptr ? (double) (p.*c.floatField) : (double) (p.*c.intField);
+        EXPECT_EQ (read, c.expected) << c.attributes;
+
+        // What the preferences keep of it is the held value too.
+        juce::MemoryBlock saved;
+        processor->getStateInformation (saved);
+        create();
+        expectValidSettings (std::string ("a new instance after ") + c.attributes);
+    }
 }
 
 TEST_F (State, RandomlyCorruptedStatesNeverBreakTheSettings)
@@ -217,30 +314,82 @@ TEST_F (State, RandomlyCorruptedStatesNeverBreakTheSettings)
             data[(int) position (rng)] = (char) rng();
 
         restore (data);
-        expectValidSettings ("round " + juce::String (round));
+        expectValidSettings ("round " + std::to_string (round));
     }
 }
 
-TEST_F (State, UnreadablePreferencesFilesGiveTheDefaults)
+// A preferences file that is not plainly ours (nested, compressed, huge, broken) is never
+// parsed and never written over: the instance starts from the defaults and keeps its settings
+// in memory.
+TEST_F (State, PreferencesFilesThatAreNotOursAreNeitherReadNorWritten)
 {
-    const std::pair<const char*, juce::String> cases[] = {
-        { "binary", juce::String::fromUTF8 ("\x01\x02\xff\xfe garbage", 14) },
-        { "truncated XML", "<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"bufferSec" },
-        { "wrong root", "<SOMETHING><VALUE name=\"bufferSeconds\" val=\"300\"/></SOMETHING>" },
-        { "absurd values", "<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"bufferSeconds\" val=\"nan\"/>"
-                           "<VALUE name=\"hueOffset\" val=\"1e999\"/><VALUE name=\"editorWidth\" val=\"-99999999999999\"/>"
-                           "<VALUE name=\"showGrid\" val=\"yes please\"/></PROPERTIES>" },
-        { "empty", "" },
-    };
-
-    for (const auto& [name, contents] : cases)
+    for (const auto& seed : hostilePreferences())
     {
-        writePreferences (contents);
+        if (seed.name == "absurd values" || seed.name == "empty")
+            continue;
+
+        writePreferences (seed.bytes);
         create();
-        expectValidSettings (name);
-        EXPECT_GE (settings().editorWidth, -1'000'000'000) << name;
-        EXPECT_TRUE (readPreferences().getDoubleValue ("bufferSeconds") > 0.0) << name << ": rewritten on start";
+        EXPECT_TRUE (settings() == Settings::Values()) << seed.name;
+        EXPECT_FALSE (processor->getSettings().arePreferencesSaved()) << seed.name;
+
+        useEverySetting();
+        EXPECT_EQ (settings().hueOffset, 0.5f) << seed.name;
+        EXPECT_EQ (preferencesBytes(), seed.bytes) << seed.name << ": left as it was";
     }
+}
+
+// A pipe in the file's place would hang the instance in its first read: it is not opened.
+TEST_F (State, APipeInPlaceOfThePreferencesFileIsNotOpened)
+{
+    const auto pipe = preferencesFile().getSiblingFile ("pipe");
+    pipe.getParentDirectory().createDirectory();
+    ASSERT_EQ (mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+
+    for (const bool throughALink : { false, true })
+    {
+        preferencesFile().deleteFile();
+
+        if (throughALink)
+            ASSERT_TRUE (pipe.createSymbolicLink (preferencesFile(), true));
+        else
+            ASSERT_EQ (rename (pipe.getFullPathName().toRawUTF8(), preferencesFile().getFullPathName().toRawUTF8()), 0);
+
+        create();
+        EXPECT_TRUE (settings() == Settings::Values()) << throughALink;
+        useEverySetting();
+
+        struct stat status {};
+        ASSERT_EQ (stat (preferencesFile().getFullPathName().toRawUTF8(), &status), 0);
+        EXPECT_TRUE (S_ISFIFO (status.st_mode)) << throughALink;
+
+        if (! throughALink)
+        {
+            ASSERT_EQ (rename (preferencesFile().getFullPathName().toRawUTF8(), pipe.getFullPathName().toRawUTF8()), 0);
+        }
+    }
+
+    preferencesFile().deleteFile();
+    pipe.deleteFile();
+}
+
+// A file of ours with absurd values is read held to the ranges, and kept up to date; an empty
+// one has nothing to lose.
+TEST_F (State, OurPreferencesWithAbsurdValuesAreHeldToTheRanges)
+{
+    for (const auto& seed : hostilePreferences())
+    {
+        if (seed.name != "absurd values" && seed.name != "empty")
+            continue;
+
+        writePreferences (seed.bytes);
+        create();
+        expectValidSettings (seed.name);
+        EXPECT_TRUE (processor->getSettings().arePreferencesSaved()) << seed.name;
+        EXPECT_EQ (readPreferences().getDoubleValue ("bufferSeconds"), settings().bufferSeconds) << seed.name << ": written on start";
+    }
+
+    EXPECT_EQ (settings().editorWidth, 900);
 }
 
 // The preferences folder cannot be made (a file stands in its way): settings still work in

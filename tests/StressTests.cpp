@@ -1,13 +1,16 @@
 // Quillomat - rolling capture plug-in
 // Copyright (C) 2026 Tervalen Audio. Licensed under the GPL, version 3 or later.
 //
-// The audio thread runs processBlock without pause while the message thread resizes, clears,
-// copies the ring into a window's copy and flips capture and freeze, and a host's own thread
-// prepares, releases, saves and restores, as a user and a host would at their worst. Built
+// The audio thread runs processBlock without pause while the message thread opens, ticks and
+// closes the window, picks lengths in it, resizes, clears, copies the ring into a window's copy
+// and flips capture and freeze, and a host's own thread prepares, releases, saves and restores,
+// as a user and a host would at their worst. Built
 // with ThreadSanitizer this shows the hand-overs are race-free; in the ordinary build it shows
 // nothing crashes or leaves the ring inconsistent.
 
+#include "PluginEditor.h"
 #include "TestSupport.h"
+#include "support/Components.h"
 #include "ui/RingMirror.h"
 
 #include <algorithm>
@@ -82,6 +85,7 @@ TEST_F (Stress, AudioKeepsRunningWhileTheWindowAndHostChangeEverything)
         }
     });
 
+    std::unique_ptr<juce::AudioProcessorEditor> window;
     quillomat::RingMirror mirror;
     juce::AudioBuffer<float> refreshed;
     std::mt19937 rng (11);
@@ -91,7 +95,7 @@ TEST_F (Stress, AudioKeepsRunningWhileTheWindowAndHostChangeEverything)
 
     while (std::chrono::steady_clock::now() < end)
     {
-        switch (rng() % 11)
+        switch (rng() % 14)
         {
             case 0: processor->setBufferLengthSeconds ((rng() % 2) != 0 ? 120.0 : 300.0); break;
             case 1: processor->clearBuffer(); break;
@@ -119,10 +123,24 @@ TEST_F (Stress, AudioKeepsRunningWhileTheWindowAndHostChangeEverything)
                 processor->tryGetRollingSnapshotForUI (refreshed, total, valid, channels, position);
                 break;
             }
-            default:
+            case 10:
                 // The window's copy: the newest audio, and a stretch of the history.
                 mirror.catchUp (processor->getCaptureRing());
                 mirror.fillHistory (processor->getCaptureRing());
+                break;
+            case 11:
+                if (window == nullptr)
+                    window.reset (processor->createEditor());
+                else
+                    window.reset();
+                break;
+            case 12:
+                if (auto* editor = dynamic_cast<QuillomatAudioProcessorEditor*> (window.get()))
+                    editor->timerCallback();
+                break;
+            default:
+                if (window != nullptr)
+                    find<juce::ComboBox> (*window, "bufferLength").setSelectedId (1 + (int) (rng() % 3), juce::sendNotificationSync);
                 break;
         }
 
@@ -132,6 +150,7 @@ TEST_F (Stress, AudioKeepsRunningWhileTheWindowAndHostChangeEverything)
     running = false;
     audio.join();
     host.join();
+    window.reset();
 
     const auto& ring = processor->getCaptureRing();
     EXPECT_GE (ring.getWritePosition(), 0);

@@ -14,11 +14,15 @@
 //   quillomat-host drag        BUNDLE   opens the window, plays a take and stops, then prints
 //                                       "ready X Y" (a screen point on the selected take) and
 //                                       keeps the window up for a real pointer to drag from
+//   quillomat-host fuzz        BUNDLE [SECONDS [SEED]]  hands the VST3 component hostile
+//                                       states and preferences files (10 s, a random seed
+//                                       unless given; the seed is printed)
 //
 // Each command prints what it saw and exits 0 when everything matched, 1 otherwise.
 // The host keeps the plug-in's preferences file in a private home folder of its own.
 
 #include "host/Checks.h"
+#include "host/Fuzz.h"
 #include "host/WindowChecks.h"
 
 #include "support/PrivateHome.h"
@@ -36,11 +40,12 @@ int usage()
 {
     std::cerr << "usage: quillomat-host {identity|layouts|passthrough|state|demo} PATH/Quillomat.vst3\n"
                  "       quillomat-host window PATH/Quillomat.vst3 [PICTURE.png]\n"
-                 "       quillomat-host drag PATH/Quillomat.vst3" << std::endl;
+                 "       quillomat-host drag PATH/Quillomat.vst3\n"
+                 "       quillomat-host fuzz PATH/Quillomat.vst3 [SECONDS [SEED]]" << std::endl;
     return 2;
 }
 
-int runCommand (const juce::String& command, const juce::String& bundlePath, const juce::String& pngPath)
+int runCommand (const juce::String& command, const juce::String& bundlePath, const juce::StringArray& extra)
 {
     Report report;
     juce::String error;
@@ -74,9 +79,12 @@ int runCommand (const juce::String& command, const juce::String& bundlePath, con
         runStateRoundTrip (bundlePath, report);
     }
     else if (command == "window")
-        withPlugin ([&] (LoadedPlugin& p) { return runWindow (p, pngPath, report); });
+        withPlugin ([&] (LoadedPlugin& p) { return runWindow (p, extra[0], report); });
     else if (command == "drag")
         withPlugin ([&] (LoadedPlugin& p) { return runDrag (p, report); });
+    else if (command == "fuzz")
+        runFuzz (bundlePath, extra[0].isEmpty() ? 10.0 : extra[0].getDoubleValue(),
+                 extra[1].isEmpty() ? (std::uint64_t) juce::Random::getSystemRandom().nextInt64() : (std::uint64_t) extra[1].getLargeIntValue(), report);
     else
         return usage();
 
@@ -87,15 +95,21 @@ int runCommand (const juce::String& command, const juce::String& bundlePath, con
 
 int main (int argc, char** argv)
 {
-    if (argc != 3 && ! (argc == 4 && juce::String (argv[1]) == "window"))
+    const juce::String command = argc > 1 ? argv[1] : "";
+    const int maxArguments = command == "window" ? 4 : command == "fuzz" ? 5 : 3;
+
+    if (argc < 3 || argc > maxArguments)
         return usage();
 
     // Paths are taken as given, before HOME moves to the private folder.
     const auto cwd = juce::File::getCurrentWorkingDirectory();
     const auto bundlePath = cwd.getChildFile (argv[2]).getFullPathName();
-    const auto pngPath = argc == 4 ? cwd.getChildFile (argv[3]).getFullPathName() : juce::String();
+    juce::StringArray extra;
+
+    for (int i = 3; i < argc; ++i)
+        extra.add (command == "window" ? cwd.getChildFile (argv[i]).getFullPathName() : juce::String (argv[i]));
 
     quillomat::support::PrivateHome home;
     juce::ScopedJuceInitialiser_GUI juce;
-    return runCommand (argv[1], bundlePath, pngPath);
+    return runCommand (command, bundlePath, extra);
 }

@@ -7,11 +7,13 @@
 // controls are clicked as a user would click them. Last the transport stops, Playback
 // Capture selects the take, and the take is exported as the window's drag-out would export
 // it: the WAV file lands in OUTDIR beside the picture of the window with the take selected.
+// One more picture shows what the window says when memory runs short.
 
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
 
 #include "support/Components.h"
+#include "support/LowMemory.h"
 #include "support/PlayHead.h"
 #include "support/PrivateHome.h"
 
@@ -138,6 +140,22 @@ void makePictures (const juce::File& folder)
         waiting.openWindow (1200, 560);
         waiting.tick (30);
         waiting.save (folder, "waiting");
+    }
+
+    {
+        // Ten minutes chosen in a host with room for only five: 220 MiB do not fit, 110 do.
+        Session shortOfMemory;
+        shortOfMemory.openWindow (1200, 560);
+        {
+            const quillomat::support::AddressSpaceCap cap (150);
+            shortOfMemory.processor.setBufferLengthSeconds (600.0);
+            shortOfMemory.tick (1);
+        }
+        shortOfMemory.settle();
+        shortOfMemory.transport.playing = true;
+        shortOfMemory.play (8.0);
+        shortOfMemory.save (folder, "low-memory");
+        shortOfMemory.processor.setBufferLengthSeconds (120.0); // the preferences the next window starts from
     }
 
     Session s;

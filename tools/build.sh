@@ -3,7 +3,7 @@
 # the tests and the benchmarks) in build/. Arguments go to the CMake configure step.
 #   QUILLOMAT_BUILD_DIR     build folder (default build)
 #   QUILLOMAT_BUILD_TYPE    CMake build type (default Release)
-#   QUILLOMAT_BUILD_TARGET  what to build (default all)
+#   QUILLOMAT_BUILD_TARGET  what to build: targets separated by spaces (default all)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,4 +13,5 @@ dir=${QUILLOMAT_BUILD_DIR:-build}
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE="${QUILLOMAT_BUILD_TYPE:-Release}" "$@"
-cmake --build "$dir" -j"$(nproc)" --target "${QUILLOMAT_BUILD_TARGET:-all}"
+read -r -a targets <<< "${QUILLOMAT_BUILD_TARGET:-all}"
+cmake --build "$dir" -j"$(nproc)" --target "${targets[@]}"

@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # Builds everything and runs all the tests: the unit tests, the headless-host checks on the
-# built bundle, Ardour's scanner, and the stress test built a second time with
-# ThreadSanitizer (in build-tsan/).
+# built bundle, Ardour's scanner, the fuzzers, the stress test built a second time with
+# ThreadSanitizer (in build-tsan/), and the unit tests and the fuzzer built a third time with
+# AddressSanitizer and UndefinedBehaviorSanitizer (in build-asan/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 QUILLOMAT_BUILD_DIR=build-tsan QUILLOMAT_BUILD_TYPE=RelWithDebInfo QUILLOMAT_BUILD_TARGET=quillomat_stress \
     tools/build.sh -DQUILLOMAT_SANITIZER=thread -DQUILLOMAT_STRESS_ONLY=ON
 
-tools/build.sh -DQUILLOMAT_TSAN_STRESS="$PWD/build-tsan/tests/quillomat_stress"
+QUILLOMAT_BUILD_DIR=build-asan QUILLOMAT_BUILD_TYPE=RelWithDebInfo QUILLOMAT_BUILD_TARGET="quillomat_tests quillomat_fuzz" \
+    tools/build.sh -DQUILLOMAT_SANITIZER=address,undefined
+
+tools/build.sh -DQUILLOMAT_TSAN_STRESS="$PWD/build-tsan/tests/quillomat_stress" -DQUILLOMAT_SANITIZED_TESTS="$PWD/build-asan/tests"
 
 cd build
 ctest --output-on-failure -j"$(nproc)"

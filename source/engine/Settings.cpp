@@ -3,33 +3,123 @@
 
 #include "Settings.h"
 #include "CaptureMath.h"
+#include "ShallowXml.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <string_view>
 
 namespace quillomat
 {
 namespace
 {
     const char* const stateTag = "QuillomatState";
+    const char* const stateAttributes[] = { "editorWidth", "editorHeight", "zoomFactor", "ampScale",
+                                            "hueOffset", "showGrid", "bufferSeconds" };
 
-    // Reads a setting saved as a number into an int without overflowing on absurd values.
-    int toSaneInt (double value, int fallback) noexcept
+    // Ours are a few hundred bytes; anything much larger is not.
+    constexpr std::uintmax_t maxPreferencesBytes = 64 * 1024;
+    constexpr int maxStateBytes = 64 * 1024;
+
+    // How juce::AudioProcessor::copyXmlToBinary begins a block: this number, then the text's length.
+    constexpr juce::uint32 binaryXmlMagic = 0x21324356;
+
+    int limited (double value, int lowest, int highest, int fallback) noexcept
     {
-        if (! std::isfinite (value))
-            return fallback;
-
-        return (int) juce::jlimit (-1.0e9, 1.0e9, value);
+        return std::isfinite (value) ? (int) juce::jlimit ((double) lowest, (double) highest, value) : fallback;
     }
 
-    float finiteOr (double value, float fallback) noexcept
+    float limited (double value, float lowest, float highest, float fallback) noexcept
     {
-        return std::isfinite (value) && std::abs (value) < 1.0e30 ? (float) value : fallback;
+        return std::isfinite (value) ? (float) juce::jlimit ((double) lowest, (double) highest, value) : fallback;
+    }
+
+    enum class Found
+    {
+        nothing, // no file, or an empty one: there is nothing to lose by writing it
+        ours,
+        notOurs
+    };
+
+    // Looks at the preferences file without letting its contents near a parser, and without
+    // opening anything but a regular file of sane size (a pipe would hang the open or the read).
+    Found examinePreferences (const juce::File& file)
+    {
+        std::error_code error;
+        const std::filesystem::path path (file.getFullPathName().toStdString());
+        const auto status = std::filesystem::status (path, error); // through links
+
+        if (status.type() == std::filesystem::file_type::not_found)
+            return Found::nothing;
+
+        if (error || status.type() != std::filesystem::file_type::regular)
+            return Found::notOurs;
+
+        const auto size = std::filesystem::file_size (path, error);
+
+        if (error || size > maxPreferencesBytes)
+            return Found::notOurs;
+
+        if (size == 0)
+            return Found::nothing;
+
+        juce::MemoryBlock contents;
+
+        if (! file.loadFileAsData (contents))
+            return Found::notOurs;
+
+        const std::string_view text (static_cast<const char*> (contents.getData()), contents.getSize());
+        return isShallowXml (text, "PROPERTIES", "VALUE") ? Found::ours : Found::notOurs;
+    }
+
+    // A state block that is one "QuillomatState" element, checked before any parser sees it,
+    // with none but the seven attributes, each at most once.
+    std::unique_ptr<juce::XmlElement> readOurState (const void* data, int sizeInBytes)
+    {
+        if (data == nullptr || sizeInBytes <= 8 || sizeInBytes > maxStateBytes)
+            return nullptr;
+
+        const auto* bytes = static_cast<const char*> (data);
+        const auto length = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
+
+        if (juce::ByteOrder::littleEndianInt (bytes) != binaryXmlMagic || length <= 0)
+            return nullptr;
+
+        const std::string_view text (bytes + 8, (size_t) std::min (sizeInBytes - 8, length));
+
+        if (! isShallowXml (text, stateTag, {}))
+            return nullptr;
+
+        auto state = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
+
+        if (state == nullptr || ! state->hasTagName (stateTag))
+            return nullptr;
+
+        for (int i = 0; i < state->getNumAttributes(); ++i)
+        {
+            const auto name = state->getAttributeName (i);
+            const bool known = std::find (std::begin (stateAttributes), std::end (stateAttributes), name) != std::end (stateAttributes);
+            int occurrences = 0;
+
+            for (int j = 0; j < state->getNumAttributes(); ++j)
+                occurrences += state->getAttributeName (j) == name ? 1 : 0;
+
+            if (! known || occurrences != 1)
+                return nullptr;
+        }
+
+        return state;
     }
 } // namespace
 
 Settings::Settings (const juce::PropertiesFile::Options& preferencesOptions)
-    : preferences (std::make_unique<juce::PropertiesFile> (preferencesOptions))
 {
+    if (examinePreferences (preferencesOptions.getDefaultFile()) != Found::notOurs)
+        preferences = std::make_unique<juce::PropertiesFile> (preferencesOptions);
+
     readPreferences();
 }
 
@@ -50,24 +140,36 @@ juce::PropertiesFile::Options Settings::preferencesOptions()
 
 void Settings::readPreferences()
 {
+    if (preferences == nullptr)
+        return;
+
     {
         const std::lock_guard<std::mutex> guard (lock);
-        values.hueOffset = finiteOr (preferences->getDoubleValue ("hueOffset", 0.0), 0.0f);
-        values.showGrid = preferences->getBoolValue ("showGrid", false);
-        values.bufferSeconds = snapBufferSeconds (preferences->getDoubleValue ("bufferSeconds", 120.0));
-        values.editorWidth = toSaneInt (preferences->getDoubleValue ("editorWidth", 900.0), 900);
-        values.editorHeight = toSaneInt (preferences->getDoubleValue ("editorHeight", 420.0), 420);
+        const auto& file = *preferences;
+        values.hueOffset = limited (file.getDoubleValue ("hueOffset", 0.0), minHue, maxHue, 0.0f);
+        values.showGrid = file.getBoolValue ("showGrid", false);
+        values.bufferSeconds = snapBufferSeconds (file.getDoubleValue ("bufferSeconds", 120.0));
+        values.editorWidth = limited (file.getDoubleValue ("editorWidth", 900.0), minEditorWidth, maxEditorWidth, 900);
+        values.editorHeight = limited (file.getDoubleValue ("editorHeight", 420.0), minEditorHeight, maxEditorHeight, 420);
         preferences->setValue ("bufferSeconds", values.bufferSeconds);
     }
 
     save();
 }
 
+// Under the lock: what the preferences file keeps, when there is one of ours.
+void Settings::remember (const juce::Identifier& key, const juce::var& value)
+{
+    if (preferences != nullptr)
+        preferences->setValue (key.toString(), value);
+}
+
 void Settings::save()
 {
     // A failed save (read-only folder, full disk) keeps the values in memory; the next save
     // tries again.
-    preferences->saveIfNeeded();
+    if (preferences != nullptr)
+        preferences->saveIfNeeded();
 }
 
 Settings::Values Settings::get() const
@@ -80,10 +182,10 @@ void Settings::setVisualPrefs (float hueOffset, bool showGrid)
 {
     {
         const std::lock_guard<std::mutex> guard (lock);
-        values.hueOffset = hueOffset;
+        values.hueOffset = limited (hueOffset, minHue, maxHue, 0.0f);
         values.showGrid = showGrid;
-        preferences->setValue ("hueOffset", (double) hueOffset);
-        preferences->setValue ("showGrid", showGrid);
+        remember ("hueOffset", (double) values.hueOffset);
+        remember ("showGrid", showGrid);
     }
 
     save();
@@ -94,10 +196,10 @@ void Settings::setEditorSize (int width, int height)
 {
     {
         const std::lock_guard<std::mutex> guard (lock);
-        values.editorWidth = width;
-        values.editorHeight = height;
-        preferences->setValue ("editorWidth", width);
-        preferences->setValue ("editorHeight", height);
+        values.editorWidth = juce::jlimit (minEditorWidth, maxEditorWidth, width);
+        values.editorHeight = juce::jlimit (minEditorHeight, maxEditorHeight, height);
+        remember ("editorWidth", values.editorWidth);
+        remember ("editorHeight", values.editorHeight);
     }
 
     save();
@@ -115,7 +217,7 @@ bool Settings::setBufferSeconds (double seconds)
             return false;
 
         values.bufferSeconds = snapped;
-        preferences->setValue ("bufferSeconds", snapped);
+        remember ("bufferSeconds", snapped);
     }
 
     save();
@@ -127,7 +229,7 @@ void Settings::setZoomFactor (float zoom)
 {
     {
         const std::lock_guard<std::mutex> guard (lock);
-        values.zoomFactor = zoom;
+        values.zoomFactor = limited (zoom, minZoom, maxZoom, 1.0f);
     }
 
     notifyListeners();
@@ -137,56 +239,58 @@ void Settings::setAmpScale (float scale)
 {
     {
         const std::lock_guard<std::mutex> guard (lock);
-        values.ampScale = scale;
+        values.ampScale = limited (scale, minAmpScale, maxAmpScale, 1.0f);
     }
 
     notifyListeners();
 }
 
-std::unique_ptr<juce::XmlElement> Settings::createState()
+void Settings::writeState (juce::MemoryBlock& destination)
 {
     const auto saved = get();
 
-    auto state = std::make_unique<juce::XmlElement> (stateTag);
-    state->setAttribute ("editorWidth", saved.editorWidth);
-    state->setAttribute ("editorHeight", saved.editorHeight);
-    state->setAttribute ("zoomFactor", (double) saved.zoomFactor);
-    state->setAttribute ("ampScale", (double) saved.ampScale);
-    state->setAttribute ("hueOffset", (double) saved.hueOffset);
-    state->setAttribute ("showGrid", saved.showGrid ? 1 : 0);
-    state->setAttribute ("bufferSeconds", saved.bufferSeconds);
+    juce::XmlElement state (stateTag);
+    state.setAttribute ("editorWidth", saved.editorWidth);
+    state.setAttribute ("editorHeight", saved.editorHeight);
+    state.setAttribute ("zoomFactor", (double) saved.zoomFactor);
+    state.setAttribute ("ampScale", (double) saved.ampScale);
+    state.setAttribute ("hueOffset", (double) saved.hueOffset);
+    state.setAttribute ("showGrid", saved.showGrid ? 1 : 0);
+    state.setAttribute ("bufferSeconds", saved.bufferSeconds);
 
     {
         const std::lock_guard<std::mutex> guard (lock);
-        preferences->setValue ("editorWidth", saved.editorWidth);
-        preferences->setValue ("editorHeight", saved.editorHeight);
+        remember ("editorWidth", saved.editorWidth);
+        remember ("editorHeight", saved.editorHeight);
     }
 
     save();
-    return state;
+    juce::AudioProcessor::copyXmlToBinary (state, destination);
 }
 
-bool Settings::restoreState (const juce::XmlElement& state)
+bool Settings::restoreState (const void* data, int sizeInBytes)
 {
-    if (! state.hasTagName (stateTag))
+    const auto state = readOurState (data, sizeInBytes);
+
+    if (state == nullptr)
         return false;
 
     {
         const std::lock_guard<std::mutex> guard (lock);
 
-        // Numbers that do not parse read as 0; values that are not finite fall back to the
-        // defaults so the window never has to draw with them.
-        values.editorWidth = toSaneInt (state.getDoubleAttribute ("editorWidth", values.editorWidth), values.editorWidth);
-        values.editorHeight = toSaneInt (state.getDoubleAttribute ("editorHeight", values.editorHeight), values.editorHeight);
-        values.zoomFactor = finiteOr (state.getDoubleAttribute ("zoomFactor", 1.0), 1.0f);
-        values.ampScale = finiteOr (state.getDoubleAttribute ("ampScale", 1.0), 1.0f);
-        values.hueOffset = finiteOr (state.getDoubleAttribute ("hueOffset", 0.0), 0.0f);
-        values.showGrid = state.getBoolAttribute ("showGrid", false);
-        values.bufferSeconds = snapBufferSeconds (state.getDoubleAttribute ("bufferSeconds", values.bufferSeconds));
+        // Numbers that do not parse read as 0 and are then held to their ranges; values that are
+        // not finite fall back to the defaults.
+        values.editorWidth = limited (state->getDoubleAttribute ("editorWidth", values.editorWidth), minEditorWidth, maxEditorWidth, values.editorWidth);
+        values.editorHeight = limited (state->getDoubleAttribute ("editorHeight", values.editorHeight), minEditorHeight, maxEditorHeight, values.editorHeight);
+        values.zoomFactor = limited (state->getDoubleAttribute ("zoomFactor", 1.0), minZoom, maxZoom, 1.0f);
+        values.ampScale = limited (state->getDoubleAttribute ("ampScale", 1.0), minAmpScale, maxAmpScale, 1.0f);
+        values.hueOffset = limited (state->getDoubleAttribute ("hueOffset", 0.0), minHue, maxHue, 0.0f);
+        values.showGrid = state->getBoolAttribute ("showGrid", false);
+        values.bufferSeconds = snapBufferSeconds (state->getDoubleAttribute ("bufferSeconds", values.bufferSeconds));
 
-        preferences->setValue ("hueOffset", (double) values.hueOffset);
-        preferences->setValue ("showGrid", values.showGrid);
-        preferences->setValue ("bufferSeconds", values.bufferSeconds);
+        remember ("hueOffset", (double) values.hueOffset);
+        remember ("showGrid", values.showGrid);
+        remember ("bufferSeconds", values.bufferSeconds);
     }
 
     save();
@@ -195,8 +299,12 @@ bool Settings::restoreState (const juce::XmlElement& state)
 }
 
 //==============================================================================
-void Settings::addListener (Listener* listener) { listeners.add (listener); }
-void Settings::removeListener (Listener* listener) { listeners.remove (listener); }
+void Settings::addListener (Listener* listener) { listeners.push_back (listener); }
+
+void Settings::removeListener (Listener* listener)
+{
+    listeners.erase (std::remove (listeners.begin(), listeners.end(), listener), listeners.end());
+}
 
 void Settings::notifyListeners()
 {
@@ -218,7 +326,10 @@ void Settings::deliverPendingChanges()
 
 void Settings::handleAsyncUpdate()
 {
-    listeners.call ([] (Listener& l) { l.settingsChanged(); });
+    // A listener may remove itself as it hears.
+    for (auto* listener : std::vector<Listener*> (listeners))
+        if (std::find (listeners.begin(), listeners.end(), listener) != listeners.end())
+            listener->settingsChanged();
 }
 
 //==============================================================================

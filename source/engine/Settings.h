@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace quillomat
 {
@@ -16,6 +17,13 @@ namespace quillomat
 // length and window size) in the per-user preferences file that new instances start from. The
 // one owner of these values; the capture engine and the window both read them here.
 //
+// Every value is held to the range of the control that shows it, whatever a project state, a
+// preferences file or a caller hands in. A project state or a preferences file is read only
+// when it is plainly the plug-in's own: small, one level of XML, nothing more. A preferences
+// file that is not (a pipe, a link to one, a huge, nested or compressed file) is neither read
+// nor ever written over: the instance then starts from the defaults and keeps its settings in
+// memory only.
+//
 // Threads: any thread but the audio thread (a host may save or restore the project, or prepare,
 // on a thread of its own). The values are read and changed under a short lock; the file saves
 // under the file's own lock. Listeners hear of every change on the message thread: at once when
@@ -23,6 +31,13 @@ namespace quillomat
 class Settings : private juce::AsyncUpdater
 {
 public:
+    // The ranges of the controls that show the settings.
+    static constexpr int minEditorWidth = 600, maxEditorWidth = 2400;
+    static constexpr int minEditorHeight = 300, maxEditorHeight = 1350;
+    static constexpr float minZoom = 1.0f, maxZoom = 64.0f;
+    static constexpr float minAmpScale = 0.25f, maxAmpScale = 4.0f;
+    static constexpr float minHue = -1.0f, maxHue = 1.0f;
+
     struct Values
     {
         int editorWidth = 900;
@@ -32,9 +47,12 @@ public:
         float hueOffset = 0.0f;
         bool showGrid = false;
         double bufferSeconds = 120.0; // always 120, 300 or 600
+
+        bool operator== (const Values&) const = default;
     };
 
-    // Reads the preferences file (and writes the buffer length back, snapped).
+    // Reads the preferences file if it is the plug-in's own (and writes the buffer length back,
+    // snapped).
     explicit Settings (const juce::PropertiesFile::Options& preferencesOptions);
     ~Settings() override;
 
@@ -42,6 +60,9 @@ public:
     static juce::PropertiesFile::Options preferencesOptions();
 
     Values get() const;
+
+    // False when the preferences file was there but not the plug-in's own: it is left alone.
+    bool arePreferencesSaved() const noexcept { return preferences != nullptr; }
 
     // These write what the preferences file keeps of them and save it at once.
     void setVisualPrefs (float hueOffset, bool showGrid);
@@ -54,14 +75,16 @@ public:
     void setZoomFactor (float);
     void setAmpScale (float);
 
-    // The project state: one "QuillomatState" element with the seven values. Making it also
-    // saves the window size to the preferences file.
-    std::unique_ptr<juce::XmlElement> createState();
+    // The project state: one "QuillomatState" element with the seven values, in the host's
+    // state block as juce::AudioProcessor::copyXmlToBinary lays it out. Making it also saves the
+    // window size to the preferences file.
+    void writeState (juce::MemoryBlock&);
 
-    // Takes every value from a state element; values that are missing take their defaults
-    // (the window size and buffer length keep their current ones). The hue, grid and length
-    // become the preferences. False, changing nothing, for an element that is not ours.
-    bool restoreState (const juce::XmlElement&);
+    // Takes every value from a state block; values that are missing take their defaults (the
+    // window size and buffer length keep their current ones). The hue, grid and length become
+    // the preferences. False, changing nothing, for a block that is not one element with only
+    // the seven attributes, each once.
+    bool restoreState (const void* data, int sizeInBytes);
 
     struct Listener
     {
@@ -78,14 +101,15 @@ public:
 
 private:
     void readPreferences();
+    void remember (const juce::Identifier& key, const juce::var& value);
     void save();
     void notifyListeners();
     void handleAsyncUpdate() override;
 
     mutable std::mutex lock; // the values and the preferences file's copy of them
     Values values;
-    std::unique_ptr<juce::PropertiesFile> preferences;
-    juce::ListenerList<Listener> listeners; // message thread only
+    std::unique_ptr<juce::PropertiesFile> preferences; // none when the file there is not ours
+    std::vector<Listener*> listeners;                   // message thread only
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Settings)
 };

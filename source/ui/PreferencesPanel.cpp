@@ -35,7 +35,7 @@ PreferencesPanel::PreferencesPanel()
     }
 
     hueSlider.setComponentID ("hue");
-    hueSlider.setRange (-1.0, 1.0, 0.001);
+    hueSlider.setRange (Settings::minHue, Settings::maxHue, 0.001);
     hueSlider.setSliderStyle (juce::Slider::LinearHorizontal);
     hueSlider.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
     hueSlider.onValueChange = [this]

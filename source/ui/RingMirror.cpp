@@ -77,17 +77,19 @@ void RingMirror::startAfresh (const CaptureRing::State& now)
         if (sameShape && now.writtenSamples > stretchSamples)
             samples.clear();
 
+        summary.resetToSilence (now.numSamples);
         totalSamples = now.numSamples;
         numChannels = now.numChannels;
     }
     catch (const std::bad_alloc&)
     {
+        // No room for the copy: the window shows nothing, and says why.
         samples = {};
+        summary = {};
         totalSamples = numChannels = 0;
     }
 
     writePosition = totalSamples > 0 ? wrapIndex (copiedUpTo, totalSamples) : 0;
-    summary.resetToSilence (totalSamples);
 }
 
 bool RingMirror::fillHistory (const CaptureRing& ring)

@@ -6,6 +6,7 @@
 #include "SleekLookAndFeel.h"
 #include "WaveformEnvelope.h"
 #include "WindowLayout.h"
+#include "engine/Settings.h"
 
 namespace quillomat
 {
@@ -61,7 +62,7 @@ Toolbar::Toolbar()
     addAndMakeVisible (playbackCaptureButton);
 
     zoomSlider.setComponentID ("zoom");
-    zoomSlider.setRange (1.0, 64.0, 0.1);
+    zoomSlider.setRange (Settings::minZoom, Settings::maxZoom, 0.1);
     zoomSlider.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
     zoomSlider.onValueChange = [this]
     {
@@ -72,7 +73,7 @@ Toolbar::Toolbar()
 
     ampSlider.setComponentID ("amp");
     ampSlider.setSliderStyle (juce::Slider::LinearVertical);
-    ampSlider.setRange (0.25, 4.0, 0.01);
+    ampSlider.setRange (Settings::minAmpScale, Settings::maxAmpScale, 0.01);
     ampSlider.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
     ampSlider.setDoubleClickReturnValue (true, 1.0);
     ampSlider.onValueChange = [this]

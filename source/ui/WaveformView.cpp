@@ -271,6 +271,15 @@ void WaveformView::clearSelectionAndUnfreezeIfAuto()
     redrawPicture();
 }
 
+void WaveformView::showNotice (const juce::String& text)
+{
+    if (text != notice)
+    {
+        notice = text;
+        repaint();
+    }
+}
+
 void WaveformView::showExportProgress (std::optional<float> progress)
 {
     if (progress != exportProgress)
@@ -355,6 +364,12 @@ void WaveformView::resized()
 //==============================================================================
 void WaveformView::paint (juce::Graphics& g)
 {
+    paintPlot (g);
+    paintNotice (g);
+}
+
+void WaveformView::paintPlot (juce::Graphics& g)
+{
     if (visibleSamples <= 0)
         return;
 
@@ -404,6 +419,16 @@ void WaveformView::paintWaitingScreen (juce::Graphics& g) const
     g.setFont (plainFont (13.5f));
     g.setColour (juce::Colours::white.withAlpha (0.35f));
     g.drawFittedText ("Start playback or select an audio device in your DAW.", area.translated (0, 26), juce::Justification::centred, 1);
+}
+
+void WaveformView::paintNotice (juce::Graphics& g) const
+{
+    if (notice.isEmpty())
+        return;
+
+    g.setColour (juce::Colour (0xffffb347).withAlpha (0.9f));
+    g.setFont (plainFont (14.0f));
+    g.drawFittedText (notice, plot().reduced (14, 10), juce::Justification::topLeft, 1);
 }
 
 void WaveformView::paintChannelModeBand (juce::Graphics& g) const

@@ -122,6 +122,10 @@ public:
     // Drops the selection, and lets go of a freeze the view made itself.
     void clearSelectionAndUnfreezeIfAuto();
 
+    // A line at the top of the plot that says what the window cannot show (empty for none).
+    void showNotice (const juce::String&);
+    const juce::String& getNotice() const noexcept { return notice; }
+
     // How far the selection's file has been written, while it is.
     void showExportProgress (std::optional<float>);
     std::optional<float> getExportProgress() const noexcept { return exportProgress; }
@@ -177,6 +181,8 @@ private:
     int samplesPerColumn() const noexcept;
 
     void paintWaitingScreen (juce::Graphics&) const;
+    void paintPlot (juce::Graphics&);
+    void paintNotice (juce::Graphics&) const;
     void paintChannelModeBand (juce::Graphics&) const;
     void paintGrid (juce::Graphics&) const;
     void paintOverlays (juce::Graphics&) const;
@@ -201,6 +207,7 @@ private:
     juce::Point<int> dragAnchor, lastPanPosition;
     int previewPixelX = 0, previewPixelWidth = 0;
     std::optional<float> exportProgress;
+    juce::String notice;
 
     // The look.
     int channelMode = channelModeStereo;
