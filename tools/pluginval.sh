@@ -11,6 +11,11 @@ pluginval=${2:-../shared/tools/pluginval}
 seeds=${QUILLOMAT_PLUGINVAL_SEEDS:-$(shuf -i 1-2147483647 -n 3 | tr '\n' ' ')}
 logs="$PWD/build/pluginval"
 
+if [ ! -x "$pluginval" ]; then
+    echo "pluginval FAILED: no pluginval at $pluginval"
+    exit 1
+fi
+
 # The plug-in's preferences file goes to a home of the run's own.
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
