@@ -27,14 +27,11 @@ namespace
     // How juce::AudioProcessor::copyXmlToBinary begins a block: this number, then the text's length.
     constexpr juce::uint32 binaryXmlMagic = 0x21324356;
 
-    int limited (double value, int lowest, int highest, int fallback) noexcept
+    // A value held to a control's range; the fallback when it is not finite.
+    template <typename Number>
+    Number limited (double value, Number lowest, Number highest, Number fallback) noexcept
     {
-        return std::isfinite (value) ? (int) juce::jlimit ((double) lowest, (double) highest, value) : fallback;
-    }
-
-    float limited (double value, float lowest, float highest, float fallback) noexcept
-    {
-        return std::isfinite (value) ? (float) juce::jlimit ((double) lowest, (double) highest, value) : fallback;
+        return std::isfinite (value) ? (Number) juce::jlimit ((double) lowest, (double) highest, value) : fallback;
     }
 
     enum class Found
