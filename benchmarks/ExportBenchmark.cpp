@@ -141,6 +141,8 @@ void benchmarkExport (double rate, const juce::File& folder)
     std::printf ("10 min at %3.0f kHz: %lld frames, %.0f MiB of WAV\n", rate / 1000.0, (long long) frames, (double) bytes / 1048576.0);
     std::printf ("  export %.3f s, baseline write %.3f s: ratio %.2f (medians of %d turns)%s\n", exportTime, baseline,
                  exportTime / baseline, repetitions, ok ? "" : "  (an export FAILED)");
+    std::printf ("goal export of a whole 10-minute ring at %.0f kHz: %.2fx a raw write (goal <= 1.5) %s\n", rate / 1000.0,
+                 exportTime / baseline, exportTime / baseline <= 1.5 ? "met" : "missed");
     std::printf ("  memory held before the export %.0f MiB (ring and the window's copy); peak on top during the export %.1f MiB\n",
                  before, peakExtra);
 
@@ -151,6 +153,13 @@ void benchmarkExport (double rate, const juce::File& folder)
     editor->getLastExportFile().deleteFile();
     std::printf ("  a 10-second take from it: export %.3f s, peak memory on top %.1f MiB%s\n", takeTime,
                  peakMemoryOfExport(), ok ? "" : "  (an export FAILED)");
+
+    // The whole process's resident memory per byte of the ring, with the window open and closed.
+    const double ringMiB = (double) bytes / 1048576.0;
+    const double open = statusMiB ("VmRSS:");
+    editor.reset();
+    const double closed = statusMiB ("VmRSS:");
+    std::printf ("  resident memory per ring byte: %.2f with the window open, %.2f with it closed\n", open / ringMiB, closed / ringMiB);
 }
 
 } // namespace

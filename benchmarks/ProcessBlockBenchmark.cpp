@@ -3,7 +3,8 @@
 //
 // The cost of processBlock per sample, beside a baseline measured in the same run: a plain
 // loop that copies the block into a ring and sums its squares, the least any recorder with
-// a level meter has to do. At the end the ratios to the baseline are printed.
+// a level meter has to do. At the end the ratios to the baseline are printed, and a goal line
+// for each.
 
 #include "PluginProcessor.h"
 #include "support/PlayHead.h"
@@ -14,6 +15,7 @@
 
 #include <iostream>
 #include <map>
+#include <sstream>
 #include <random>
 
 namespace
@@ -124,9 +126,16 @@ public:
                 const auto run = nanosPerIteration.find (std::string (name) + "/" + size);
 
                 if (base != nanosPerIteration.end() && run != nanosPerIteration.end())
-                    std::cout << "  " << name << " block " << size << ": " << run->second / base->second << "\n";
+                {
+                    const double ratio = run->second / base->second;
+                    std::cout << "  " << name << " block " << size << ": " << ratio << "\n";
+                    goals << "goal " << name << " block " << size << ": " << juce::String (ratio, 2)
+                          << "x the baseline (goal <= 1.5) " << (ratio <= 1.5 ? "met" : "missed") << "\n";
+                }
             }
     }
+
+    std::ostringstream goals;
 
 private:
     std::map<std::string, double> nanosPerIteration;
@@ -142,6 +151,7 @@ int main (int argc, char** argv)
     benchmark::Initialize (&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks (&reporter);
+    std::cout << reporter.goals.str();
     benchmark::Shutdown();
     return 0;
 }

@@ -1,20 +1,22 @@
 // Quillomat - rolling capture plug-in
 // Copyright (C) 2026 Tervalen Audio. Licensed under the GPL, version 3 or later.
 //
-// The window at its largest size (2400 x 1350), for full rings of 2, 5 and 10 minutes at
-// 48 kHz and 10 minutes at 192 kHz:
-//  - the frame cost at zoom 1 and 64: a repaint with the waveform's picture kept, and a
-//    rebuild of the picture plus a repaint, beside a baseline measured in the same run (one
-//    plain fill of a frame of the same size);
-//  - a window opened again on the full ring: the ticks that fill in the ring's history;
-//  - the longest single step on the message thread (a timer tick or a handler) in the things a
-//    user does there: opening the window, a take whose sound begins at the end of the ring
-//    (its lead-in), dragging out the whole ring (the handler and the ticks while it is
-//    written), freezing and letting go.
-// A 60 Hz frame lasts 16.7 ms.
-//
-// Last, the envelope rebuild of the largest ring alone, with the block summary and by reading
-// every sample, to show what the summary saves.
+// The window as a host runs it: the timer ticks at 60 Hz with a tick's worth of audio before
+// each, and after each tick only what the window asked to have painted again is painted (the
+// areas are collected the way a host's window collects them). A 60 Hz frame lasts 16.7 ms.
+//  - Live frames at 2400 x 1350 for full rings of 2, 5 and 10 minutes at 48 kHz and 10 minutes
+//    at 192 kHz, at zoom 1 and 64, beside a baseline measured in the same run: one plain fill of
+//    a frame of the same size.
+//  - A picture drawn anew (as after a zoom), and a window opened again on the full ring: the
+//    ticks and paints until every column shows.
+//  - The share of one core an open window takes over 10 s, at 900 x 420 and 2400 x 1350, live
+//    on noise, live on silence and held.
+//  - The longest single step on the message thread (a timer tick, a paint or a handler), also in
+//    the things a user does there: a take whose sound begins at the end of the ring (its lead-in),
+//    dragging out the whole ring (the handler and the ticks while it is written), Refresh,
+//    freezing and letting go.
+// Last, the envelope of the largest ring worked out with the block summary and by reading every
+// sample, to show what the summary saves. The lines that start with "goal" sum it up.
 
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
@@ -93,39 +95,103 @@ struct LongestStep
     }
 };
 
-// A processor with a window on it, as a host runs them: blocks of audio, the window's timer
-// ticking after each.
+// Collects the areas the window asks to have painted again, as a host's window does.
+class DirtyArea : public juce::CachedComponentImage
+{
+public:
+    explicit DirtyArea (juce::Component& c) : component (c) {}
+
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override { area = component.getLocalBounds(); return true; }
+    bool invalidate (const juce::Rectangle<int>& r) override { area.add (r); return true; }
+    void releaseResources() override {}
+
+    juce::RectangleList<int> take() { return std::exchange (area, {}); }
+
+private:
+    juce::Component& component;
+    juce::RectangleList<int> area;
+};
+
+// One step of the window: the tick, and the paint of what it asked for (none when it asked for
+// nothing).
+struct Step
+{
+    double tickMs = 0.0, paintMs = 0.0;
+    bool painted = false;
+};
+
+// A processor with a window on it, as a host runs them: a tick's worth of audio, then the
+// window's timer tick and the paint of what it asked for.
 class Session
 {
 public:
-    explicit Session (const Ring& ring)
+    Session (const Ring& ring, int windowWidth = width, int windowHeight = height)
+        : rate (ring.rate), frame (juce::Image::ARGB, windowWidth, windowHeight, true)
     {
         processor.setBufferLengthSeconds (ring.seconds);
         processor.setRateAndBufferSizeDetails (ring.rate, blockSize);
         processor.prepareToPlay (ring.rate, blockSize);
-        processor.setEditorSize (width, height);
+        processor.setEditorSize (windowWidth, windowHeight);
         processor.setPlayHead (&transport);
+        silence.clear();
         open();
     }
 
-    void open() { editor.reset (dynamic_cast<QuillomatAudioProcessorEditor*> (processor.createEditor())); }
+    ~Session() { close(); }
 
-    // Plays numSamples of the block's noise (or silence), ticking the window after each block;
-    // notes the longest tick.
-    void play (std::int64_t numSamples, bool loud, LongestStep* longest = nullptr, const char* step = "")
+    // Opens the window and paints it for the first time, as a host does in two steps: their
+    // lengths in milliseconds.
+    std::pair<double, double> open()
     {
-        juce::MidiBuffer midi;
+        const double opening = millisecondsFor ([this]
+        {
+            editor.reset (dynamic_cast<QuillomatAudioProcessorEditor*> (processor.createEditor()));
+            editor->setVisible (true);
+            editor->setCachedComponentImage (dirty = new DirtyArea (*editor));
+        });
 
+        return { opening, millisecondsFor ([this] { paintAsked(); }) };
+    }
+
+    void close()
+    {
+        if (editor != nullptr)
+            editor->setCachedComponentImage (nullptr);
+
+        editor.reset();
+    }
+
+    // Plays numSamples of noise (or silence) in whole blocks, ticking the window after each.
+    void play (std::int64_t numSamples, bool loud)
+    {
         for (std::int64_t done = 0; done < numSamples; done += blockSize)
         {
-            auto& block = loud ? noise : silence;
-            processor.processBlock (block, midi);
-            const double ms = millisecondsFor ([this] { editor->timerCallback(); });
-
-            if (longest != nullptr)
-                longest->note (ms, step);
+            process (blockSize, loud);
+            editor->timerCallback();
         }
+
+        paintAsked();
     }
+
+    // A 60 Hz tick's worth of audio, the tick and its paint.
+    Step step (bool loud)
+    {
+        process ((int) std::lround (rate / 60.0), loud);
+        return stepWithoutAudio();
+    }
+
+    Step stepWithoutAudio()
+    {
+        Step s;
+        s.tickMs = millisecondsFor ([this] { editor->timerCallback(); });
+        const auto area = dirty->take();
+        s.painted = ! area.isEmpty();
+        s.paintMs = millisecondsFor ([&] { paint (area); });
+        return s;
+    }
+
+    void paintAsked() { paint (dirty->take()); }
 
     WaveformView& view() { return support::find<WaveformView> (*editor, "waveform"); }
 
@@ -136,52 +202,175 @@ public:
     juce::AudioBuffer<float> silence { 2, blockSize };
 
     Session (const Session&) = delete;
+
+private:
+    void paint (const juce::RectangleList<int>& area)
+    {
+        if (area.isEmpty())
+            return;
+
+        juce::Graphics g (frame);
+        g.reduceClipRegion (area);
+        editor->paintEntireComponent (g, false);
+    }
+
+    void process (int numSamples, bool loud)
+    {
+        juce::MidiBuffer midi;
+        auto& source = loud ? noise : silence;
+        juce::AudioBuffer<float> block (source.getArrayOfWritePointers(), 2, 0, numSamples);
+        processor.processBlock (block, midi);
+    }
+
+    double rate;
+    juce::Image frame;
+    DirtyArea* dirty = nullptr;
 };
+
+// What a run of steps cost.
+struct Steps
+{
+    std::vector<Step> steps;
+
+    void add (const Step& s) { steps.push_back (s); }
+    int painted() const { return (int) std::count_if (steps.begin(), steps.end(), [] (auto& s) { return s.painted; }); }
+
+    double longest() const
+    {
+        double ms = 0.0;
+
+        for (const auto& s : steps)
+            ms = std::max ({ ms, s.tickMs, s.paintMs });
+
+        return ms;
+    }
+
+    double meanPaint() const
+    {
+        double sum = 0.0;
+
+        for (const auto& s : steps)
+            sum += s.painted ? s.paintMs : 0.0;
+
+        return painted() > 0 ? sum / painted() : 0.0;
+    }
+
+    double total() const
+    {
+        double sum = 0.0;
+
+        for (const auto& s : steps)
+            sum += s.tickMs + s.paintMs;
+
+        return sum;
+    }
+};
+
+// The goals, printed last.
+std::vector<std::string> goals;
+
+void goal (const std::string& what, double measured, const char* unit, double limit, const char* limitText)
+{
+    char line[400];
+    std::snprintf (line, sizeof line, "goal %s: %.2f%s (goal %s) %s", what.c_str(), measured, unit, limitText,
+                   measured <= limit ? "met" : "missed");
+    goals.push_back (line);
+}
 
 void benchmarkFrames (const Ring& ring, double baselineMs, LongestStep& longest)
 {
     Session session (ring);
-    session.silence.clear();
     const auto total = session.processor.getTotalBufferSamples();
     session.play (total + blockSize, true);
 
     // A window opened again on the full ring fills in its history a stretch per tick.
-    session.editor.reset();
-    const double opening = millisecondsFor ([&] { session.open(); });
+    session.close();
+    const auto [opening, firstPaint] = session.open();
     longest.note (opening, std::string (ring.name) + ": opening the window");
+    longest.note (firstPaint, std::string (ring.name) + ": the window's first paint");
+
+    Steps reopening;
 
     const int historyTicks = total / RingMirror::stretchSamples + 2;
-    std::vector<double> ticks;
 
-    for (int t = 0; t < historyTicks; ++t)
-        ticks.push_back (millisecondsFor ([&] { session.editor->timerCallback(); }));
+    for (int tick = 0; tick < historyTicks || ! session.view().isPictureComplete(); ++tick)
+        reopening.add (session.stepWithoutAudio());
 
-    std::sort (ticks.begin(), ticks.end());
-    longest.note (ticks.back(), std::string (ring.name) + ": a tick filling in the history");
-    std::printf ("%-16s reopened window: opened in %.2f ms, history in within %d ticks of %.2f ms (median), the longest %.2f ms\n",
-                 ring.name, opening, historyTicks, ticks[ticks.size() / 2], ticks.back());
-
-    juce::Image frame (juce::Image::ARGB, width, height, true);
-    auto paint = [&]
-    {
-        juce::Graphics g (frame);
-        session.editor->paintEntireComponent (g, false);
-    };
+    longest.note (reopening.longest(), std::string (ring.name) + ": a step filling in the history");
+    std::printf ("%-16s reopened window: opened in %.2f ms, first painted in %.2f ms, history in within %zu steps, the longest %.2f ms\n",
+                 ring.name, opening, firstPaint, reopening.steps.size(), reopening.longest());
 
     for (float zoom : { 1.0f, 64.0f })
     {
         support::find<juce::Slider> (*session.editor, "zoom").setValue (zoom, juce::sendNotificationSync);
 
-        for (int tick = 0; tick < 13; ++tick) // the view for this zoom, any flash over
-            session.editor->timerCallback();
+        // The picture for this zoom, drawn over a few paints.
+        Steps redrawing;
 
-        paint();
-        const double repaint = medianMs (paint);
-        const double rebuild = medianMs ([&] { session.view().redrawPicture(); paint(); });
-        longest.note (rebuild, std::string (ring.name) + ": a rebuild and repaint of the frame");
+        do
+            redrawing.add (session.step (true));
+        while (! session.view().isPictureComplete());
 
-        std::printf ("%-16s zoom %4.0f   repaint %7.2f ms (%5.1f x baseline)   rebuild + repaint %7.2f ms (%5.1f x baseline)\n",
-                     ring.name, zoom, repaint, repaint / baselineMs, rebuild, rebuild / baselineMs);
+        longest.note (redrawing.longest(), std::string (ring.name) + ": drawing a new zoom's picture");
+
+        for (int tick = 0; tick < 60; ++tick) // the glow settles
+            session.step (true);
+
+        Steps live;
+
+        for (int tick = 0; tick < 240; ++tick)
+            live.add (session.step (true));
+
+        longest.note (live.longest(), std::string (ring.name) + ": a live step");
+        const auto ratio = live.meanPaint() / baselineMs;
+        std::printf ("%-16s zoom %4.0f   live: %3d of 240 ticks painted, %6.2f ms each (%4.2f x baseline), the longest step %6.2f ms;"
+                     " a new picture in %zu paints, the longest step %6.2f ms\n",
+                     ring.name, zoom, live.painted(), live.meanPaint(), ratio, live.longest(), redrawing.steps.size(), redrawing.longest());
+
+        goal ("live frame 2400x1350, " + std::string (ring.name) + ", zoom " + std::to_string ((int) zoom), ratio, "x a plain fill", 2.0, "<= 2");
+    }
+}
+
+// The share of one core the window takes over 10 s of audio.
+void benchmarkQuietWindow()
+{
+    const Ring ring { "10 min, 48 kHz", 48000.0, 600.0 };
+
+    for (const auto& size : { juce::Point<int> (900, 420), juce::Point<int> (width, height) })
+    {
+        Session session (ring, size.x, size.y);
+        session.transport.playing = true; // no take ends while the host plays: the view stays as it is put
+        session.play (session.processor.getTotalBufferSamples(), true);
+
+        auto tenSeconds = [&] (bool loud)
+        {
+            Steps steps;
+
+            for (int tick = 0; tick < 600; ++tick)
+                steps.add (session.step (loud));
+
+            return steps;
+        };
+
+        tenSeconds (true); // settled
+        const auto live = tenSeconds (true);
+
+        auto& freeze = support::find<juce::Button> (*session.editor, "freeze");
+        support::click (freeze);
+        tenSeconds (true); // the flash and the glow settle
+        const auto held = tenSeconds (true);
+
+        // A ring of silence, as after a quiet while: only the columns that move are painted.
+        support::click (freeze);
+        session.play (session.processor.getTotalBufferSamples(), false);
+        tenSeconds (false);
+        const auto silent = tenSeconds (false);
+
+        const auto name = std::to_string (size.x) + "x" + std::to_string (size.y);
+        std::printf ("window %s over 10 s: live %.2f%% of a core (%d paints), on silence %.2f%% (%d paints), held %.2f%% (%d paints)\n",
+                     name.c_str(), live.total() / 100.0, live.painted(), silent.total() / 100.0, silent.painted(),
+                     held.total() / 100.0, held.painted());
+        goal ("held view " + name + ", paints in 10 s", held.painted(), "", 0.0, "0");
     }
 }
 
@@ -189,7 +378,6 @@ void benchmarkFrames (const Ring& ring, double baselineMs, LongestStep& longest)
 void benchmarkSteps (const Ring& ring, LongestStep& longest)
 {
     Session session (ring);
-    session.silence.clear();
     const auto total = session.processor.getTotalBufferSamples();
     const auto second = (std::int64_t) ring.rate;
     std::printf ("%s, one step at a time (a 60 Hz frame lasts 16.67 ms):\n", ring.name);
@@ -200,12 +388,18 @@ void benchmarkSteps (const Ring& ring, LongestStep& longest)
     session.play (total - 2 * second, false);
     session.play (second, true);
     session.transport.playing = false;
-    LongestStep takeStep;
-    session.play (blockSize, false, &takeStep, "the tick that selects a take with a ten-minute lead-in");
+    const auto take = session.step (false);
     const auto& selection = session.view().getSelection();
-    std::printf ("  the tick that selects a take whose sound starts %.0f s in: %.2f ms (selected: %s)\n",
-                 (double) (total - 2 * second) / ring.rate, takeStep.ms, selection.exists ? "yes" : "NO");
-    longest.note (takeStep.ms, std::string (ring.name) + ": " + takeStep.what);
+    std::printf ("  the tick that selects a take whose sound starts %.0f s in: %.2f ms, its paint %.2f ms (selected: %s)\n",
+                 (double) (total - 2 * second) / ring.rate, take.tickMs, take.paintMs, selection.exists ? "yes" : "NO");
+    longest.note (std::max (take.tickMs, take.paintMs), std::string (ring.name) + ": the step that selects a take with a ten-minute lead-in");
+
+    Steps settling;
+
+    while (! session.view().isPictureComplete())
+        settling.add (session.step (false));
+
+    longest.note (settling.longest(), std::string (ring.name) + ": drawing the take's picture");
 
     // Dragging out the whole ring: the handler returns, the file is written off the thread.
     const auto end = (std::int64_t) session.processor.getCaptureRing().getWritePosition();
@@ -220,35 +414,45 @@ void benchmarkSteps (const Ring& ring, LongestStep& longest)
     });
     longest.note (handler, std::string (ring.name) + ": the drag handler of the whole ring");
 
-    LongestStep whileWriting;
-    int writingTicks = 0;
+    Steps whileWriting;
     const double written = millisecondsFor ([&]
     {
-        while (session.view().getExportProgress().has_value() && writingTicks < 100'000)
+        while (session.view().getExportProgress().has_value() && whileWriting.steps.size() < 100'000)
         {
             juce::Thread::sleep (16);
-            whileWriting.note (millisecondsFor ([&] { session.editor->timerCallback(); }), "a tick while the take is written");
-            ++writingTicks;
+            whileWriting.add (session.stepWithoutAudio());
         }
     });
     mouse.up (onSelection + juce::Point<int> (40, 0));
-    longest.note (whileWriting.ms, std::string (ring.name) + ": " + whileWriting.what);
+    longest.note (whileWriting.longest(), std::string (ring.name) + ": a step while the take is written");
     session.editor->getLastExportFile().deleteFile();
-    std::printf ("  dragging out the whole ring: the handler %.2f ms; written in %.2f s over %d ticks, the longest %.2f ms\n",
-                 handler, written / 1000.0, writingTicks, whileWriting.ms);
+    std::printf ("  dragging out the whole ring: the handler %.2f ms; written in %.2f s over %zu steps, the longest %.2f ms\n",
+                 handler, written / 1000.0, whileWriting.steps.size(), whileWriting.longest());
 
-    // Emptying the ring with Refresh, and the tick that starts the window's copy afresh.
-    const double refresh = millisecondsFor ([&] { support::find<juce::Button> (*session.editor, "refresh").onClick(); });
-    const double afresh = millisecondsFor ([&] { session.editor->timerCallback(); });
-    longest.note (std::max (refresh, afresh), std::string (ring.name) + ": Refresh, or the tick after it");
-    std::printf ("  Refresh %.2f ms, the tick after it %.2f ms\n", refresh, afresh);
-
-    // Letting go of the take and freezing again.
+    // Letting go of the take and freezing again, each with the steps that draw the view, while
+    // the host plays. Last, Refresh.
+    session.transport.playing = true;
+    session.play (10 * second, true);
     auto& freeze = support::find<juce::Button> (*session.editor, "freeze");
-    const double letGo = millisecondsFor ([&] { support::click (freeze); });
-    const double hold = millisecondsFor ([&] { support::click (freeze); });
-    longest.note (std::max (letGo, hold), std::string (ring.name) + ": freezing or letting go");
-    std::printf ("  letting go of the view %.2f ms, freezing it %.2f ms\n", letGo, hold);
+
+    for (const char* what : { "letting go of the view", "freezing it" })
+    {
+        const double handler = millisecondsFor ([&] { support::click (freeze); });
+        Steps after;
+
+        do
+            after.add (session.step (true));
+        while (! session.view().isPictureComplete() && after.steps.size() < 600);
+
+        longest.note (std::max (handler, after.longest()), std::string (ring.name) + ": " + what);
+        std::printf ("  %s %.2f ms, then %zu steps to draw it, the longest %.2f ms\n", what, handler, after.steps.size(), after.longest());
+    }
+
+    // Emptying the ring with Refresh, and the step that starts the window's copy afresh.
+    const double refresh = millisecondsFor ([&] { support::find<juce::Button> (*session.editor, "refresh").onClick(); });
+    const auto afresh = session.stepWithoutAudio();
+    longest.note (std::max ({ refresh, afresh.tickMs, afresh.paintMs }), std::string (ring.name) + ": Refresh, or the step after it");
+    std::printf ("  Refresh %.2f ms, the step after it %.2f ms\n", refresh, std::max (afresh.tickMs, afresh.paintMs));
 }
 
 // The envelope of the largest ring at zoom 1 over 2392 columns: summary against every sample.
@@ -309,8 +513,14 @@ int main()
         benchmarkFrames (ring, baseline, longest);
 
     benchmarkSteps (rings[3], longest);
+    benchmarkQuietWindow();
     std::printf ("the longest message-thread step: %.2f ms (%s)\n", longest.ms, longest.what.c_str());
+    goal ("longest message-thread step", longest.ms, " ms", 1000.0 / 60.0, "<= one 60 Hz frame, 16.67 ms");
 
     benchmarkSummary();
+
+    for (const auto& line : goals)
+        std::printf ("%s\n", line.c_str());
+
     return 0;
 }

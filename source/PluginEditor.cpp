@@ -5,6 +5,7 @@
 #include "PluginProcessor.h"
 
 #include "BinaryData.h"
+#include "ui/Backdrop.h"
 #include "ui/WindowLayout.h"
 
 #include <cmath>
@@ -23,33 +24,12 @@ constexpr int leadInRun = 8;
 // longer ones on the exporter's thread.
 constexpr std::int64_t shortTakeSamples = 1 << 20;
 
-const juce::Colour backgroundColour { 0xff0d141c };
-
 // Samples from a to b inclusive, going forward around a ring of total samples.
 std::int64_t inclusiveSpan (std::int64_t a, std::int64_t b, int total) noexcept
 {
     return b >= a ? b - a + 1 : (total - a) + b + 1;
 }
 
-// The rounded panel behind the waveform, with its border and sheen.
-void paintBackdrop (juce::Graphics& g, juce::Rectangle<int> plot)
-{
-    const auto panel = geometry::backdrop (plot);
-
-    juce::ColourGradient fill (juce::Colour::fromRGBA (20, 24, 28, 235), panel.getX(), panel.getY(),
-                               juce::Colour::fromRGBA (10, 12, 16, 230), panel.getX(), panel.getBottom(), false);
-    fill.addColour (0.5, juce::Colour::fromRGBA (26, 30, 36, 240));
-    g.setGradientFill (fill);
-    g.fillRoundedRectangle (panel, 10.0f);
-
-    g.setColour (juce::Colours::white.withAlpha (0.06f));
-    g.drawRoundedRectangle (panel.reduced (0.5f), 6.0f, 1.0f);
-
-    const float sheenHeight = std::max (0.0f, 0.18f * panel.getHeight());
-    g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.035f), panel.getX(), panel.getY(),
-                                             juce::Colours::white.withAlpha (0.0f), panel.getX(), panel.getY() + sheenHeight, false));
-    g.fillRoundedRectangle (panel.withHeight (sheenHeight), 6.0f);
-}
 } // namespace
 
 //==============================================================================
@@ -265,8 +245,7 @@ void QuillomatAudioProcessorEditor::paint (juce::Graphics& g)
         backgroundImage = juce::Image (juce::Image::RGB, width, height, false);
         juce::Graphics imageGraphics (backgroundImage);
         imageGraphics.addTransform (juce::AffineTransform::scale (scale));
-        imageGraphics.fillAll (backgroundColour);
-        paintBackdrop (imageGraphics, getWaveformBounds());
+        paintBackground (imageGraphics, getLocalBounds());
     }
 
     g.drawImageTransformed (backgroundImage, juce::AffineTransform::scale (1.0f / scale));
@@ -363,7 +342,6 @@ void QuillomatAudioProcessorEditor::timerCallback()
     waveformView.settleResize();
     waveformView.showNotice (describeMemory());
     showLogo (waveformView.getVisibleSamples() > 0);
-    waveformView.repaint();
 }
 
 void QuillomatAudioProcessorEditor::followTheRing()

@@ -323,42 +323,51 @@ TEST_F (Editor, FreezingHoldsTheSpanTheLiveViewShowed)
     EXPECT_EQ (view().getViewStart(), (writePosition() - 1'440'000 + twoMinutesAt48k) % twoMinutesAt48k);
 }
 
-// The waveform is rebuilt when about a pixel column's worth of audio has arrived, or when the
-// count of recorded samples changed; otherwise the picture stays as it was.
-TEST_F (Editor, TheWaveformCacheIsRebuiltOnlyWhenThePictureMoves)
+// A live picture moves on by whole columns, and only what new audio changed is drawn again: a
+// full ring of a steady tone changes nothing until a column's worth has arrived.
+TEST_F (Editor, TheLivePictureMovesOnlyByWholeColumns)
 {
     prepare (48000.0);
     open();
 
-    auto paintAndCheck = [this]
-    {
-        paintComponent (*editor);
-        return view().getPicture().valid;
-    };
+    auto revision = [this] { return view().getPicture().revision; };
+    auto start = [this] { return view().getPicture().builtViewStart; };
 
     feedWhileTicking (200'000, constant (0.25f));
-    ASSERT_TRUE (paintAndCheck());
-
-    feed (100, constant (0.25f)); // the ring is filling: every growth shows
+    int before = revision();
+    feed (100, constant (0.25f)); // the ring is filling: its growth shows
     tick();
-    EXPECT_FALSE (view().getPicture().valid);
+    EXPECT_GT (revision(), before);
 
     feedWhileTicking (twoMinutesAt48k, constant (0.25f)); // now full
-    ASSERT_TRUE (paintAndCheck());
+
+    // Up to the moment the picture moves on: it then lags the window by less than 100 samples.
+    for (const int from = start(); start() == from;)
+    {
+        feed (100, constant (0.25f));
+        tick();
+    }
+
+    before = revision();
+    const int first = start();
     tick();
-    EXPECT_TRUE (view().getPicture().valid); // nothing new
+    EXPECT_EQ (revision(), before); // nothing new
 
     // At zoom 1 a column of the 892 px wide waveform holds 6,458 samples.
     feed (4096, constant (0.25f));
     tick();
-    EXPECT_TRUE (view().getPicture().valid);
+    EXPECT_EQ (revision(), before);
+    EXPECT_EQ (start(), first);
     feed (4096, constant (0.25f));
     tick();
-    EXPECT_FALSE (view().getPicture().valid);
+    EXPECT_GT (revision(), before);
+    EXPECT_EQ (start(), (first + 6458) % twoMinutesAt48k);
 
-    ASSERT_TRUE (paintAndCheck());
-    editor->setFrozen (true);
-    EXPECT_FALSE (view().getPicture().valid);
+    // A louder stretch changes the columns it reached.
+    before = revision();
+    feed (100, constant (0.75f));
+    tick();
+    EXPECT_GT (revision(), before);
 }
 
 TEST_F (Editor, TheZoomSliderKeepsTheNewestAudioAtTheRightEdge)
@@ -373,7 +382,7 @@ TEST_F (Editor, TheZoomSliderKeepsTheNewestAudioAtTheRightEdge)
     EXPECT_EQ (view().getVisibleSamples(), twoMinutesAt48k / 8);
     EXPECT_EQ (view().getViewStart(), 1'000'000 - twoMinutesAt48k / 8);
     EXPECT_FALSE (view().getSelection().exists);
-    EXPECT_FALSE (view().getPicture().valid);
+    EXPECT_EQ (view().getPicture().builtVisibleSamples, twoMinutesAt48k / 8);
 }
 
 // Ten minutes at 192 kHz take 880 MiB for the ring and as much again for the window's copy.
@@ -636,10 +645,11 @@ TEST_F (Editor, ASettledResizeRedrawsTheWaveformForTheNewSize)
     tick();
     EXPECT_TRUE (view().isSettlingResize()); // too soon
 
+    const int revision = view().getPicture().revision;
     juce::Thread::sleep (220);
     tick();
     EXPECT_FALSE (view().isSettlingResize());
-    EXPECT_FALSE (view().getPicture().valid);
+    EXPECT_GT (view().getPicture().revision, revision);
     paintComponent (*editor);
     EXPECT_EQ ((int) view().getPicture().topEdge.size(), 1200 - 8);
 }

@@ -205,7 +205,7 @@ TEST_F (Gesture, TheMiddleButtonPansAHeldView)
     EXPECT_EQ (view().getFrozenViewStart(), 110'000 - 10'100);
     EXPECT_EQ (view().getViewStart(), 110'000 - 10'100);
     mouse.up (atColumn (500));
-    EXPECT_FALSE (view().getPicture().valid);
+    EXPECT_EQ (view().getPicture().builtViewStart, 110'000 - 10'100); // the picture moved with it
 }
 
 TEST_F (Gesture, TheWheelZoomsAndShiftWheelScrollsAHeldView)

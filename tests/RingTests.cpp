@@ -387,3 +387,21 @@ TEST_F (CaptureRingTest, ACopyKnowsWhatNewerBlocksOverwrote)
     EXPECT_EQ (dest.getSample (0, 1100 % tinyRing), 0.25f); // certainly the recording's
 }
 }
+
+// Emptying keeps the old samples in memory but never shows them: the whole-ring copy holds only
+// what was recorded since, and silence after it.
+TEST_F (CaptureRingTest, AfterClearingACopyOfTheWholeRingHoldsOnlyTheNewRecording)
+{
+    write (tinyRing, constant (0.5f));
+    ring.clear();
+    write (100, constant (0.25f));
+
+    const auto copy = ring.tryCopyAll();
+    ASSERT_EQ (copy.getNumSamples(), tinyRing);
+
+    for (int c = 0; c < 2; ++c)
+    {
+        EXPECT_EQ (copy.getSample (c, 99), 0.25f);
+        EXPECT_EQ (copy.findMinMax (c, 100, tinyRing - 100), juce::Range<float> (0.0f, 0.0f));
+    }
+}

@@ -102,7 +102,12 @@ public:
 
     void save (const juce::File& folder, const juce::String& name)
     {
-        const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+        // The waveform may take a few paints to draw every column.
+        auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+
+        for (int paints = 0; paints < 100 && ! quillomat::support::find<quillomat::WaveformView> (*editor, "waveform").isPictureComplete(); ++paints)
+            image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+
         const auto file = folder.getChildFile (name + ".png");
         file.deleteFile();
         juce::FileOutputStream out (file);

@@ -5,12 +5,21 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 tools/build.sh
-# Repeated and interleaved, so that a busy moment of the machine does not land on one side.
-build/benchmarks/quillomat_benchmarks --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true \
-    --benchmark_report_aggregates_only=true "$@"
+report=$(mktemp)
+trap 'rm -f "$report"' EXIT
 
-# The window's frame cost at its largest size.
-build/benchmarks/quillomat_window_benchmark
+{
+    # Repeated and interleaved, so that a busy moment of the machine does not land on one side.
+    build/benchmarks/quillomat_benchmarks --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true \
+        --benchmark_report_aggregates_only=true "$@"
 
-# The export of a whole 10-minute ring beside a plain write of the same bytes.
-build/benchmarks/quillomat_export_benchmark build/export-benchmark
+    # The window as a host runs it, at its largest size and at a small one.
+    build/benchmarks/quillomat_window_benchmark
+
+    # The export of a whole 10-minute ring beside a plain write of the same bytes.
+    build/benchmarks/quillomat_export_benchmark build/export-benchmark
+} | tee "$report"
+
+# One line per goal, last.
+echo
+grep '^goal' "$report"

@@ -112,19 +112,21 @@ bool CaptureRing::resize (int samplesPerChannel)
         }
     }
 
-    empty();
+    empty (true);
     return allocated;
 }
 
+// Only the counters start again: nothing reads a sample that was not written since, and
+// zeroing a long ring would hold the window up for a frame or more.
 void CaptureRing::clear()
 {
     const Hold hold (*this);
-    empty();
+    empty (false);
 }
 
-// Zeroes the ring and starts a new recording; only while held. Zeroing here also makes a new
-// ring's memory resident now, rather than leaving the audio thread a page fault per page.
-void CaptureRing::empty() noexcept
+// Starts a new recording; only while held. A new ring is zeroed here, which also makes its
+// memory resident now rather than leaving the audio thread a page fault per page.
+void CaptureRing::empty (bool zero) noexcept
 {
     const bool hasRing = storage.getNumChannels() == numChannels && storage.getNumSamples() > 0;
 
@@ -132,7 +134,7 @@ void CaptureRing::empty() noexcept
     {
         data[(size_t) c] = hasRing ? storage.getWritePointer (c) : nullptr;
 
-        if (hasRing)
+        if (hasRing && zero)
             juce::FloatVectorOperations::clear (data[(size_t) c], storage.getNumSamples());
     }
 
@@ -326,10 +328,15 @@ juce::AudioBuffer<float> CaptureRing::tryCopyAll() const
 
     try
     {
+        // Past what was written since the ring was emptied it holds silence.
+        const int recorded = (int) std::min<std::int64_t> (written.load (std::memory_order_acquire), ringSize);
         juce::AudioBuffer<float> copy (numChannels, ringSize);
 
         for (int c = 0; c < numChannels; ++c)
-            readRing (data[(size_t) c], copy.getWritePointer (c), 0, ringSize);
+        {
+            readRing (data[(size_t) c], copy.getWritePointer (c), 0, recorded);
+            copy.clear (c, recorded, ringSize - recorded);
+        }
 
         return copy;
     }

@@ -151,7 +151,7 @@ public:
 
 private:
     std::unique_lock<std::mutex> tryLock() const;
-    void empty() noexcept;
+    void empty (bool zero) noexcept;
 
     juce::AudioBuffer<float> storage;
     std::array<float*, numChannels> data {}; // what the audio thread writes through

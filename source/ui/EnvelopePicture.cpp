@@ -16,108 +16,256 @@ const juce::PathStrokeType::EndCapStyle envelopeCap = juce::PathStrokeType::roun
 // The glow's three strokes, from the thinnest: alpha (times the glow) and width.
 constexpr std::pair<float, float> glowStrokes[] = { { 0.22f, 2.0f }, { 0.14f, 3.4f }, { 0.08f, 5.0f } };
 constexpr float glowStrokeStep = 0.08f; // each stroke lies this much below the one before
-} // namespace
 
-void EnvelopePicture::paint (juce::Graphics& g, juce::Rectangle<int> plot, const EnvelopeSource& source, float zoom, const Look& look)
+constexpr int smoothingReach = 2; // columns on each side that smoothing mixes in
+
+std::int64_t forwardDistance (std::int64_t from, std::int64_t to, int total) noexcept
 {
-    if (rebuildIfNeeded (source, zoom, plot.getWidth()) || shape.builtAmpScale != look.ampScale || shape.builtPlot != plot)
-        buildShape (plot, look.ampScale);
-
-    fill (g, look);
+    return ((to - from) % total + total) % total;
 }
 
-bool EnvelopePicture::rebuildIfNeeded (const EnvelopeSource& source, float zoom, int columns)
+// Adds range to the sorted, disjoint ranges, merging where they touch.
+void addRange (std::vector<juce::Range<int>>& ranges, juce::Range<int> range)
 {
-    if (cache.valid && cache.builtZoom == zoom && cache.builtTotalSamples == source.totalSamples
-        && cache.builtVisibleSamples == source.visibleSamples && (int) cache.topEdge.size() == columns)
-        return false;
+    if (range.isEmpty())
+        return;
 
-    cache.builtZoom = zoom;
-    cache.builtTotalSamples = source.totalSamples;
-    cache.builtVisibleSamples = source.visibleSamples;
+    std::vector<juce::Range<int>> merged;
 
-    if ((int) cache.topEdge.size() != columns)
+    for (const auto& r : ranges)
     {
-        cache.topEdge.assign ((size_t) columns, 0.5f);
-        cache.bottomEdge.assign ((size_t) columns, 0.5f);
+        if (r.getEnd() < range.getStart() || r.getStart() > range.getEnd())
+            merged.push_back (r);
+        else
+            range = range.getUnionWith (r);
     }
 
-    if (source.channels.left != nullptr && source.totalSamples > 0 && source.visibleSamples > 0 && columns > 0)
-    {
-        buildEnvelopeColumns (source, columns, columnTop, columnBottom);
-
-        if (columns > 2)
-        {
-            smoothColumns (columnTop, scratchTop);
-            smoothColumns (columnBottom, scratchBottom);
-            columnTop.swap (scratchTop);
-            columnBottom.swap (scratchBottom);
-        }
-
-        std::copy (columnTop.begin(), columnTop.end(), cache.topEdge.begin());
-        std::copy (columnBottom.begin(), columnBottom.end(), cache.bottomEdge.begin());
-    }
-
-    cache.valid = true;
-    return true;
+    merged.push_back (range);
+    std::sort (merged.begin(), merged.end(), [] (auto a, auto b) { return a.getStart() < b.getStart(); });
+    ranges.swap (merged);
 }
 
-juce::Path EnvelopePicture::makeEnvelopePath (juce::Rectangle<int> plot, float ampScale) const
+juce::Path makeEnvelopePath (const std::vector<float>& top, const std::vector<float>& bottom, juce::Range<int> columns,
+                             juce::Rectangle<int> plot, float ampScale)
 {
-    const auto& top = cache.topEdge;
-    const auto& bottom = cache.bottomEdge;
-    const int n = (int) top.size();
-
     juce::Path path;
-
-    if (n == 0)
-        return path;
-
-    path.preallocateSpace (4 * n);
+    path.preallocateSpace (4 * columns.getLength() + 8);
 
     const auto x0 = (float) plot.getX();
     auto yOf = [&] (float fraction)
     { return geometry::envelopeY (fraction, ampScale, (float) plot.getY(), (float) plot.getHeight()); };
 
     // One closed outline: the lower edge left to right, then the upper edge back.
-    path.startNewSubPath (x0, yOf (bottom[0]));
+    path.startNewSubPath (x0 + (float) columns.getStart(), yOf (bottom[(size_t) columns.getStart()]));
 
-    for (int j = 1; j < n; ++j)
+    for (int j = columns.getStart() + 1; j < columns.getEnd(); ++j)
         path.lineTo (x0 + (float) j, yOf (bottom[(size_t) j]));
 
-    for (int j = n - 1; j >= 0; --j)
+    for (int j = columns.getEnd() - 1; j >= columns.getStart(); --j)
         path.lineTo (x0 + (float) j, yOf (top[(size_t) j]));
 
     path.closeSubPath();
     return path;
 }
+} // namespace
 
-// The envelope and the outlines of its glow change only with the cache, the amplitude scale
-// or the size, while their colours and alphas change every frame; stroking them is the
-// costly part of a frame, so it is done here and not in every paint.
-void EnvelopePicture::buildShape (juce::Rectangle<int> plot, float ampScale)
+//==============================================================================
+EnvelopePicture::Grid EnvelopePicture::gridOf (const EnvelopeSource& source, int columns)
 {
-    shape.builtAmpScale = ampScale;
-    shape.builtPlot = plot;
-    shape.envelope = makeEnvelopePath (plot, ampScale);
+    Grid grid;
+    grid.hasData = source.channels.left != nullptr && source.totalSamples > 0 && source.visibleSamples > 0 && columns > 0;
+    grid.samplesPerColumn = geometry::samplesPerColumn (source.visibleSamples, columns);
+    grid.totalSamples = source.totalSamples;
+    grid.viewStart = grid.hasData ? (int) forwardDistance (0, source.viewStart, source.totalSamples) : 0;
+    grid.columns = columns;
+    grid.channelMode = source.channelMode;
+    grid.full = source.validSamples >= source.totalSamples;
+    grid.recordedUpTo = source.recordedUpTo;
+    return grid;
+}
 
-    // The glow sits a little lower than the envelope, the more so the further down the window.
-    auto glowPath = shape.envelope;
-    glowPath.applyTransform (juce::AffineTransform::translation (0.0f, -0.15f).scaled (1.0f, 1.01f));
+// Whether the window now is the built one moved by whole columns over the same recording.
+bool EnvelopePicture::movedAlong (const Grid& now, int& shift) const
+{
+    if (! built.hasData || ! now.hasData || now.samplesPerColumn != built.samplesPerColumn
+        || now.totalSamples != built.totalSamples || now.columns != built.columns
+        || now.channelMode != built.channelMode || now.full != built.full)
+        return false;
 
-    for (size_t k = 0; k < std::size (glowStrokes); ++k)
+    const auto recorded = now.recordedUpTo - built.recordedUpTo;
+
+    if (recorded < 0 || recorded >= now.totalSamples)
+        return false;
+
+    const int spc = now.samplesPerColumn;
+    const auto ahead = forwardDistance (built.viewStart, now.viewStart, now.totalSamples);
+    const auto back = now.totalSamples - ahead;
+
+    if (ahead % spc == 0 && ahead / spc < now.columns)
+        shift = (int) (ahead / spc);
+    else if (back % spc == 0 && back / spc < now.columns)
+        shift = -(int) (back / spc);
+    else
+        return false;
+
+    return true;
+}
+
+// The columns that draw any sample recorded since the columns were built. A window longer than
+// the ring shows its first samples again in its last column.
+void EnvelopePicture::changedBySamples (const EnvelopeSource& source, const Grid& now, std::vector<juce::Range<int>>& into) const
+{
+    const auto recorded = now.recordedUpTo - built.recordedUpTo;
+
+    if (recorded <= 0)
+        return;
+
+    const int total = now.totalSamples, spc = now.samplesPerColumn;
+    const auto first = forwardDistance (source.viewStart, built.recordedUpTo, total);
+    const juce::Range<std::int64_t> pieces[] = { { first, std::min (first + recorded, (std::int64_t) total) },
+                                                 { 0, std::max ((std::int64_t) 0, first + recorded - total) } };
+
+    for (const auto& piece : pieces)
     {
-        shape.glow[k].clear();
-        juce::PathStrokeType (glowStrokes[k].second, envelopeJoint, envelopeCap).createStrokedPath (shape.glow[k], glowPath);
+        if (piece.isEmpty())
+            continue;
+
+        for (const std::int64_t offset : { (std::int64_t) 0, (std::int64_t) total })
+        {
+            const juce::Range<std::int64_t> columns ((piece.getStart() + offset) / spc, (piece.getEnd() - 1 + offset) / spc + 1);
+            const auto inView = columns.getIntersectionWith ({ 0, (std::int64_t) now.columns });
+            addRange (into, { (int) inView.getStart(), (int) inView.getEnd() });
+        }
     }
 }
 
-void EnvelopePicture::fill (juce::Graphics& g, const Look& look) const
+void EnvelopePicture::shiftColumns (int shift)
 {
-    const auto& envelope = shape.envelope;
+    for (auto* columns : { &rawTop, &rawBottom, &cache.topEdge, &cache.bottomEdge })
+    {
+        if (shift > 0)
+            std::move (columns->begin() + shift, columns->end(), columns->begin());
+        else
+            std::move_backward (columns->begin(), columns->end() + shift, columns->end());
+    }
+}
 
-    if (envelope.isEmpty())
+// The columns in range worked out from the samples, and the smoothing around them.
+void EnvelopePicture::workOut (const EnvelopeSource& source, juce::Range<int> range)
+{
+    const int columns = getColumns();
+    buildEnvelopeColumns (source, columns, range, rawTop.data(), rawBottom.data());
+    const auto smoothed = range.expanded (smoothingReach).getIntersectionWith ({ 0, columns });
+
+    if (columns > 2)
+    {
+        smoothColumns (rawTop, smoothed, cache.topEdge);
+        smoothColumns (rawBottom, smoothed, cache.bottomEdge);
+    }
+    else
+    {
+        std::copy (rawTop.begin(), rawTop.end(), cache.topEdge.begin());
+        std::copy (rawBottom.begin(), rawBottom.end(), cache.bottomEdge.begin());
+    }
+}
+
+EnvelopePicture::Change EnvelopePicture::update (const EnvelopeSource& source, float zoom, int columns)
+{
+    Change change;
+
+    if (cache.valid)
+        return change;
+
+    columns = std::max (0, columns);
+    const auto now = gridOf (source, columns);
+    int shift = 0;
+    const bool along = cache.builtZoom == zoom && getColumns() == columns && movedAlong (now, shift);
+
+    cache.valid = true;
+    cache.builtZoom = zoom;
+    cache.builtTotalSamples = source.totalSamples;
+    cache.builtVisibleSamples = source.visibleSamples;
+    cache.builtViewStart = now.viewStart;
+
+    if (! along)
+    {
+        for (auto* edge : { &rawTop, &rawBottom, &cache.topEdge, &cache.bottomEdge })
+            edge->assign ((size_t) columns, 0.5f);
+
+        if (now.hasData)
+            workOut (source, { 0, columns });
+
+        built = now;
+        change.everything = true;
+        ++cache.revision;
+        return change;
+    }
+
+    // The columns that came into view are new; those whose samples changed are drawn again
+    // where their smoothed edges came out differently.
+    std::vector<juce::Range<int>> exposed, recomputed;
+
+    if (shift != 0)
+    {
+        shiftColumns (shift);
+        addRange (exposed, shift > 0 ? juce::Range<int> (columns - shift, columns) : juce::Range<int> (0, -shift));
+
+        // The smoothing holds the edge columns: at the end the picture moved away from, the
+        // columns next to it now have no neighbours there.
+        addRange (recomputed, shift > 0 ? juce::Range<int> (0, smoothingReach) : juce::Range<int> (columns - smoothingReach, columns));
+    }
+
+    changedBySamples (source, now, recomputed);
+    built = now;
+
+    for (const auto& range : exposed)
+        addRange (recomputed, range);
+
+    const auto before = std::make_pair (cache.topEdge, cache.bottomEdge);
+
+    for (const auto& range : recomputed)
+        workOut (source, range);
+
+    change.shift = shift;
+    change.columns = exposed;
+
+    for (const auto& range : recomputed)
+    {
+        for (int j = std::max (0, range.getStart() - smoothingReach); j < std::min (columns, range.getEnd() + smoothingReach); ++j)
+            if (cache.topEdge[(size_t) j] != before.first[(size_t) j] || cache.bottomEdge[(size_t) j] != before.second[(size_t) j])
+                addRange (change.columns, { j, j + 1 });
+    }
+
+    // Next to the columns that came into view, the smoothing reaches back into old ones.
+    for (const auto& range : exposed)
+        addRange (change.columns, range.expanded (smoothingReach).getIntersectionWith ({ 0, columns }));
+
+    if (change.any())
+        ++cache.revision;
+
+    return change;
+}
+
+//==============================================================================
+void EnvelopePicture::draw (juce::Graphics& g, juce::Rectangle<int> plot, juce::Range<int> range, const Look& look) const
+{
+    const int n = getColumns();
+    range = range.getIntersectionWith ({ 0, n });
+
+    if (range.isEmpty())
         return;
+
+    // The outline is built from the columns around the range too, so that its pixels come out
+    // as they do in the picture as a whole; its ends lie outside what is drawn.
+    const auto pathColumns = range.expanded (reach).getIntersectionWith ({ 0, n });
+    const auto envelope = makeEnvelopePath (cache.topEdge, cache.bottomEdge, pathColumns, plot, look.ampScale);
+
+    // The renderer pulls what lies past a clip's right edge into its last pixel column: the clip
+    // reaches one column further, and that column is left to the caller to keep or cover.
+    const int spill = 2 * reach;
+    const int left = range.getStart() == 0 ? plot.getX() - spill : plot.getX() + range.getStart();
+    const int right = range.getEnd() == n ? plot.getX() + n + spill : plot.getX() + range.getEnd() + 1;
+    const juce::Rectangle<int> columns (left, plot.getY() - 4 * spill, right - left, 2 * plot.getBottom() + 8 * spill);
 
     const float fresh = 1.0f - look.staleness;
     const float level = look.level;
@@ -133,13 +281,22 @@ void EnvelopePicture::fill (juce::Graphics& g, const Look& look) const
     juce::PathStrokeType (outlineWidth, envelopeJoint, envelopeCap)
         .createStrokedPath (outline, envelope, juce::AffineTransform::translation (0.0f, -0.1f), scale);
 
+    // The glow sits a little lower than the envelope, the more so the further down the window.
+    auto glowPath = envelope;
+    glowPath.applyTransform (juce::AffineTransform::translation (0.0f, -0.15f).scaled (1.0f, 1.01f));
+    juce::Path glowOutlines[std::size (glowStrokes)];
+
+    for (size_t k = 0; k < std::size (glowStrokes); ++k)
+        if (glowStrokes[k].first * glow > 0.001f)
+            juce::PathStrokeType (glowStrokes[k].second, envelopeJoint, envelopeCap).createStrokedPath (glowOutlines[k], glowPath);
+
     // The renderer's scratch memory for a filled path grows with the rows it covers. Filled in
     // bands of 256 pixel rows, it stays small enough for the allocator to reuse from frame to
     // frame rather than map afresh, which cost about a third of a large frame. Bands must meet
     // on whole pixel rows, so a fractional display scale draws in one band.
-    const auto area = outline.getBounds().getUnion (shape.glow[2].getBounds()).getSmallestIntegerContainer().expanded (0, 1);
+    const auto area = outline.getBounds().getUnion (glowPath.getBounds().expanded (3.0f)).getSmallestIntegerContainer().expanded (0, 1).getIntersection (columns);
     const bool wholeScale = scale == std::floor (scale);
-    const int bandHeight = wholeScale ? std::max (32, 256 / (int) scale) : area.getHeight();
+    const int bandHeight = wholeScale ? std::max (32, 256 / (int) scale) : std::max (1, area.getHeight());
 
     for (int y = area.getY(); y < area.getBottom(); y += bandHeight)
     {
@@ -155,7 +312,7 @@ void EnvelopePicture::fill (juce::Graphics& g, const Look& look) const
                 continue;
 
             g.setColour (colour.withAlpha (alpha));
-            g.fillPath (shape.glow[k], juce::AffineTransform::translation (0.0f, glowOffset));
+            g.fillPath (glowOutlines[k], juce::AffineTransform::translation (0.0f, glowOffset));
             glowOffset += glowStrokeStep;
         }
 

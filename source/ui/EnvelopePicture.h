@@ -7,14 +7,19 @@
 
 #include "WaveformEnvelope.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace quillomat
 {
 
 // The glowing envelope of the visible window: per pixel column, how loud the samples it covers
-// are, kept until something changes the picture; and its outline and glow, stroked once per
-// change rather than on every frame.
+// are, and the drawing of any stretch of those columns with its outline and glow.
+//
+// The columns are kept from one update to the next. When the window moved on by whole columns
+// over the same recording (a live view scrolling, a held view panned), an update moves the
+// columns along and works out only those that came into view or whose samples changed, and says
+// which; otherwise it works them all out again.
 class EnvelopePicture
 {
 public:
@@ -24,9 +29,11 @@ public:
         float builtZoom = -1.0f;
         int builtTotalSamples = 0;
         int builtVisibleSamples = 0;
+        int builtViewStart = 0;
         std::vector<float> topEdge;    // fractions of the plot height, 0 at the top
         std::vector<float> bottomEdge;
-        bool valid = false;
+        bool valid = false;            // up to date with the last update's source
+        int revision = 0;              // counts the updates that changed anything drawn
     };
 
     // How this frame draws it: the colours and alphas change every frame, the shape does not.
@@ -40,33 +47,52 @@ public:
         int visibleSamples = 0;
     };
 
-    void invalidate() noexcept { cache.valid = false; }
-    const CachedWaveform& getCache() const noexcept { return cache; }
-
-    // Builds the columns anew when the cache was invalidated or was built for another zoom,
-    // ring, window or width; otherwise draws them as they are. The plot is given in the
-    // window's coordinates: the glow is stretched about the window's top edge.
-    void paint (juce::Graphics&, juce::Rectangle<int> plot, const EnvelopeSource&, float zoom, const Look&);
-
-private:
-    bool rebuildIfNeeded (const EnvelopeSource&, float zoom, int columns);
-    juce::Path makeEnvelopePath (juce::Rectangle<int> plot, float ampScale) const;
-    void buildShape (juce::Rectangle<int> plot, float ampScale);
-    void fill (juce::Graphics&, const Look&) const;
-
-    CachedWaveform cache;
-    std::vector<float> columnTop, columnBottom, scratchTop, scratchBottom;
-
-    // The envelope's outline and its glow's stroked outlines, as last built.
-    struct Shape
+    // What an update changed, in the plot's pixel columns.
+    struct Change
     {
-        float builtAmpScale = -1.0f;
-        juce::Rectangle<int> builtPlot;
-        juce::Path envelope;
-        juce::Path glow[3];
+        bool everything = false;               // every column, now for another window of samples
+        int shift = 0;                         // columns the picture moved left (right when negative)
+        std::vector<juce::Range<int>> columns; // after the shift, the columns drawn differently
+
+        bool any() const noexcept { return everything || shift != 0 || ! columns.empty(); }
     };
 
-    Shape shape;
+    // How many pixel columns past its own a column's outline and glow may reach.
+    static constexpr int reach = 6;
+
+    // The next update checks what moved or changed; after forget it works out every column.
+    void invalidate() noexcept { cache.valid = false; }
+    void forget() noexcept { cache.valid = built.hasData = false; }
+    const CachedWaveform& getCache() const noexcept { return cache; }
+    int getColumns() const noexcept { return (int) cache.topEdge.size(); }
+
+    // Brings the columns up to date with the source, unless they already are (see above).
+    Change update (const EnvelopeSource&, float zoom, int columns);
+
+    // Draws the columns in range where they lie in the plot (given in the window's coordinates:
+    // the glow is stretched about the window's top edge), limited to their own pixel columns.
+    // At the first and last column the outline's caps and the glow spill past the plot. One more
+    // pixel column past the range's right end is drawn too (it is needed for the range's own).
+    void draw (juce::Graphics&, juce::Rectangle<int> plot, juce::Range<int> range, const Look&) const;
+
+private:
+    // The window of samples the columns were worked out for.
+    struct Grid
+    {
+        int samplesPerColumn = 0, totalSamples = 0, viewStart = 0, columns = 0, channelMode = 0;
+        bool full = false, hasData = false;
+        std::int64_t recordedUpTo = 0;
+    };
+
+    static Grid gridOf (const EnvelopeSource&, int columns);
+    bool movedAlong (const Grid& now, int& shift) const;
+    void workOut (const EnvelopeSource&, juce::Range<int> range);
+    void changedBySamples (const EnvelopeSource&, const Grid& now, std::vector<juce::Range<int>>& into) const;
+    void shiftColumns (int shift);
+
+    CachedWaveform cache;
+    Grid built;
+    std::vector<float> rawTop, rawBottom; // before smoothing
 };
 
 } // namespace quillomat

@@ -50,6 +50,8 @@ public:
     int getValidSamples() const noexcept { return validSamples; }
     int getNumChannels() const noexcept { return numChannels; }
     int getWritePosition() const noexcept { return writePosition; }
+    // The ring position after the newest sample copied: it only grows within one recording.
+    std::int64_t getCopiedUpTo() const noexcept { return copiedUpTo; }
     juce::uint32 getGeneration() const noexcept { return generation; }
 
     const juce::AudioBuffer<float>& getSamples() const noexcept { return samples; }

@@ -5,6 +5,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <array>
 #include <functional>
 
 namespace quillomat
@@ -56,6 +57,24 @@ void readChunk (const TakeExporter::Take& take, juce::AudioBuffer<float>& chunk,
     }
 }
 
+// The count frames of the take from offset on, in its channel mode: straight from the take's
+// memory when they lie there as they are written (both channels, or one, as they are, on one
+// side of the ring's end), otherwise made up in chunk.
+std::array<const float*, 2> framesToWrite (const TakeExporter::Take& take, juce::AudioBuffer<float>& chunk, int offset, int count)
+{
+    const bool asRecorded = take.channelMode == channelModeStereo || (take.numChannels == 1 && take.channelMode == channelModeMid);
+    const bool onOneSide = offset >= take.firstLength || offset + count <= take.firstLength;
+
+    if (asRecorded && onOneSide)
+    {
+        const int from = offset < take.firstLength ? take.firstStart + offset : offset - take.firstLength;
+        return { take.channels[0] + from, take.channels[(size_t) take.numChannels - 1] + from };
+    }
+
+    readChunk (take, chunk, offset, count);
+    return { chunk.getReadPointer (0), chunk.getReadPointer (take.numChannels - 1) };
+}
+
 // The last buffered bytes and the header go out only as the file closes, where a full disk is
 // not reported: the header is read back before a write counts as done.
 bool readsBackAsWritten (const juce::File& file, int frames, int channels)
@@ -90,12 +109,15 @@ bool writeTake (const TakeExporter::Take& take, const juce::File& file, const st
             juce::AudioBuffer<float> chunk (take.numChannels, std::min (frames, chunkFrames));
             written = true;
 
-            for (int done = 0; done < frames && written; done += chunkFrames)
+            for (int done = 0; done < frames && written;)
             {
-                const int count = std::min (chunkFrames, frames - done);
-                readChunk (take, chunk, done, count);
-                written = writer->writeFromAudioSampleBuffer (juce::AudioBuffer<float> (chunk.getArrayOfWritePointers(), outputChannels, 0, count), 0, count)
-                          && keepGoing ((float) (done + count) / (float) frames);
+                // A chunk ends at the ring's end, so that it can be written from where it lies.
+                const int toEnd = done < take.firstLength ? take.firstLength - done : frames - done;
+                const int count = std::min ({ chunkFrames, frames - done, toEnd });
+                const auto channels = framesToWrite (take, chunk, done, count);
+                done += count;
+                written = writer->writeFromFloatArrays (channels.data(), outputChannels, count)
+                          && keepGoing ((float) done / (float) frames);
             }
         }
     }

@@ -278,14 +278,18 @@ void buildEnvelopeColumns (const EnvelopeSource& source, int columns, std::vecto
     columns = std::max (0, columns);
     top.resize ((size_t) columns);
     bottom.resize ((size_t) columns);
+    buildEnvelopeColumns (source, columns, { 0, columns }, top.data(), bottom.data());
+}
 
+void buildEnvelopeColumns (const EnvelopeSource& source, int columns, juce::Range<int> range, float* top, float* bottom)
+{
     const int total = source.totalSamples;
     const bool hasData = source.channels.left != nullptr && total > 0 && source.visibleSamples > 0;
     const int spc = std::max (1, (int) (((std::int64_t) source.visibleSamples + columns - 1) / std::max (1, columns)));
     const std::int64_t start = hasData ? (((std::int64_t) source.viewStart % total) + total) % total : 0;
     const bool full = source.validSamples >= total;
 
-    for (int j = 0; j < columns; ++j)
+    for (int j = range.getStart(); j < range.getEnd(); ++j)
     {
         float amplitude = 0.0f;
 
@@ -302,20 +306,24 @@ void buildEnvelopeColumns (const EnvelopeSource& source, int columns, std::vecto
             }
         }
 
-        top[(size_t) j] = 0.5f - 0.5f * amplitude;
-        bottom[(size_t) j] = 0.5f + 0.5f * amplitude;
+        top[j] = 0.5f - 0.5f * amplitude;
+        bottom[j] = 0.5f + 0.5f * amplitude;
     }
 }
 
 void smoothColumns (const std::vector<float>& columns, std::vector<float>& scratch)
 {
-    const int n = (int) columns.size();
-    scratch.resize ((size_t) n);
+    scratch.resize (columns.size());
+    smoothColumns (columns, { 0, (int) columns.size() }, scratch);
+}
 
+void smoothColumns (const std::vector<float>& columns, juce::Range<int> range, std::vector<float>& smoothed)
+{
+    const int n = (int) columns.size();
     auto at = [&columns, n] (int i) { return columns[(size_t) std::clamp (i, 0, n - 1)]; };
 
-    for (int i = 0; i < n; ++i)
-        scratch[(size_t) i] = 0.1f * at (i - 2) + 0.2f * at (i - 1) + 0.4f * at (i) + 0.2f * at (i + 1) + 0.1f * at (i + 2);
+    for (int i = range.getStart(); i < range.getEnd(); ++i)
+        smoothed[(size_t) i] = 0.1f * at (i - 2) + 0.2f * at (i - 1) + 0.4f * at (i) + 0.2f * at (i + 1) + 0.1f * at (i + 2);
 }
 
 } // namespace quillomat

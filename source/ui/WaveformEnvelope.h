@@ -15,6 +15,8 @@
 
 #pragma once
 
+#include <juce_core/juce_core.h>
+
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -99,6 +101,7 @@ struct EnvelopeSource
     int viewStart = 0;      // ring index at the left edge
     int channelMode = channelModeStereo;
     const WaveformSummary* summary = nullptr; // used when it matches the ring length
+    std::int64_t recordedUpTo = 0;            // ring position after the newest sample; grows within a recording
 };
 
 // The column amplitude from its peak and RMS: near the peak for a column of a few samples,
@@ -110,8 +113,14 @@ float columnAmplitude (float peak, float rms, int samplesPerColumn) noexcept;
 void buildEnvelopeColumns (const EnvelopeSource& source, int columns,
                            std::vector<float>& top, std::vector<float>& bottom);
 
+// The same for the columns in range only, into arrays of at least columns entries.
+void buildEnvelopeColumns (const EnvelopeSource& source, int columns, juce::Range<int> range, float* top, float* bottom);
+
 // The 0.1 / 0.2 / 0.4 / 0.2 / 0.1 smoothing across columns, edges held, into scratch (resized
 // to match); the caller swaps the two. Needs more than two columns.
 void smoothColumns (const std::vector<float>& columns, std::vector<float>& scratch);
+
+// The same smoothing of the columns in range only, into smoothed (as long as columns).
+void smoothColumns (const std::vector<float>& columns, juce::Range<int> range, std::vector<float>& smoothed);
 
 } // namespace quillomat

@@ -2,6 +2,7 @@
 // Copyright (C) 2026 Tervalen Audio. Licensed under the GPL, version 3 or later.
 
 #include "WaveformView.h"
+#include "Backdrop.h"
 #include "Fonts.h"
 #include "WaveformGeometry.h"
 
@@ -24,6 +25,7 @@ const juce::Colour sideBandColour { 0xff40e0d0 };
 WaveformView::WaveformView (const RingMirror& m, Host& h) : mirror (m), host (h)
 {
     setComponentID ("waveform");
+    addAndMakeVisible (strip);
 }
 
 WaveformView::~WaveformView() = default;
@@ -68,31 +70,22 @@ bool WaveformView::hitTest (int x, int y)
 
 void WaveformView::followLiveAudio()
 {
-    invalidateIfAudioMoved();
     updateLiveWindow();
+    picture.invalidate();
+    updatePicture();
 }
 
-// About one column's worth of new samples moves the picture, and so does any change in the
-// count of recorded samples.
-void WaveformView::invalidateIfAudioMoved()
+// A live picture moves on from where it was by whole columns, so that its columns move along
+// rather than be worked out and drawn anew: it lags the window by less than a column.
+int WaveformView::pictureStart()
 {
-    const int width = plot().getWidth();
-    const int threshold = (width <= 0 || visibleSamples <= 0)
-                              ? 512
-                              : juce::jlimit (64, 8192, geometry::samplesPerColumn (visibleSamples, width));
+    const int spc = samplesPerColumn();
+    const auto ahead = normalizeToBuffer ((std::int64_t) viewStartIndex - pictureStartIndex);
+    const bool stepping = ! isHeld() && liveStepColumns == spc && mirror.getTotalSamples() > 0 && ahead < visibleSamples;
 
-    const int total = mirror.getTotalSamples();
-    int moved = mirror.getWritePosition() - cacheWritePosition;
-
-    if (moved < 0)
-        moved += total;
-
-    if (cacheWritePosition < 0 || (total > 0 && moved >= threshold) || mirror.getValidSamples() != cacheValidSamples)
-    {
-        picture.invalidate();
-        cacheWritePosition = mirror.getWritePosition();
-        cacheValidSamples = mirror.getValidSamples();
-    }
+    pictureStartIndex = stepping ? (int) normalizeToBuffer (pictureStartIndex + ahead / spc * spc) : viewStartIndex;
+    liveStepColumns = isHeld() ? -1 : spc;
+    return pictureStartIndex;
 }
 
 void WaveformView::updateLiveWindow()
@@ -146,7 +139,8 @@ void WaveformView::freezeChanged (bool frozen, bool wasFrozen, int writePosition
         clearSelection();
     }
 
-    redrawPicture();
+    liveStepColumns = -1;
+    movePicture();
 }
 
 void WaveformView::setZoom (float zoom)
@@ -161,8 +155,9 @@ void WaveformView::setZoom (float zoom)
         viewStartIndex = valid < window ? 0 : (int) normalizeToBuffer ((std::int64_t) mirror.getWritePosition() - std::min ({ valid, total, window }));
 
     visibleSamples = window;
+    liveStepColumns = -1;
     clearSelection();
-    redrawPicture();
+    movePicture();
 }
 
 void WaveformView::ringCleared()
@@ -170,6 +165,7 @@ void WaveformView::ringCleared()
     clearSelection();
     frozenViewStart = 0;
     viewStartIndex = 0;
+    liveStepColumns = -1;
     redrawPicture();
 }
 
@@ -251,10 +247,11 @@ void WaveformView::holdTake (int first, int last)
         visibleSamples = mirror.getValidSamples();
 
     frozenViewStart = total > 0 ? (int) normalizeToBuffer ((std::int64_t) frozenWritePosition - visibleSamples) : 0;
+    liveStepColumns = -1;
     viewStartIndex = (visibleSamples > 0 && total > 0 && mirror.getValidSamples() > 0) ? frozenViewStart : 0;
 
     updateSelectionPixelGeometry();
-    redrawPicture();
+    movePicture();
 }
 
 void WaveformView::clearSelectionAndUnfreezeIfAuto()
@@ -268,7 +265,7 @@ void WaveformView::clearSelectionAndUnfreezeIfAuto()
         frozenWritePosition = -1;
     }
 
-    redrawPicture();
+    movePicture();
 }
 
 void WaveformView::showNotice (const juce::String& text)
@@ -300,7 +297,7 @@ void WaveformView::setChannelMode (int mode)
 void WaveformView::setAmpScale (float scale)
 {
     ampScale = scale;
-    repaint();
+    followLook();
 }
 
 void WaveformView::setShowGrid (bool shouldShow)
@@ -312,11 +309,18 @@ void WaveformView::setShowGrid (bool shouldShow)
 void WaveformView::setColour (juce::Colour colour)
 {
     waveformColour = colour;
-    repaint();
+    followLook();
 }
 
 void WaveformView::advanceAnimations (float inputLevel)
 {
+    // What animates is painted again, and once more as it ends.
+    if (freezeFlashTicks > 0 || channelMode == channelModeMid || channelMode == channelModeSide)
+        repaint (plot());
+
+    if (edgePulseTicks > 0 && edgePulseX >= 0)
+        repaint (plot().getX() + edgePulseX - 1, plot().getY(), 3, plot().getHeight());
+
     if (edgePulseTicks > 0)
         --edgePulseTicks;
 
@@ -336,6 +340,41 @@ void WaveformView::advanceAnimations (float inputLevel)
 
     staleness = std::min (staleness + 0.02f, 1.0f);
     smoothedLevel = 0.85f * smoothedLevel + 0.15f * juce::jlimit (0.0f, 1.0f, 6.0f * inputLevel);
+
+    followLook();
+    strip.continueDrawing();
+}
+
+EnvelopePicture::Look WaveformView::getLook() const
+{
+    EnvelopePicture::Look look;
+    look.colour = waveformColour;
+    look.ampScale = ampScale;
+    look.staleness = staleness;
+    look.level = smoothedLevel;
+    look.pulsePhase = pulsePhase;
+    look.visibleSamples = visibleSamples;
+    return look;
+}
+
+// The colour, the amplitude scale and the glow as it settles show in every column (in four steps,
+// the last once it has settled); the input level only in the columns drawn while it lasts.
+WaveformView::LookKey WaveformView::keyOf (const EnvelopePicture::Look& look) noexcept
+{
+    return { look.colour.getARGB(), look.ampScale, (int) std::floor (4.0f * look.staleness) };
+}
+
+void WaveformView::followLook()
+{
+    const auto look = getLook();
+    strip.setLook (look);
+
+    if (keyOf (look) != drawnLook && strip.isVisible())
+    {
+        drawnLook = keyOf (look);
+        strip.redrawAll();
+        repaintPictureEdges();
+    }
 }
 
 void WaveformView::settleResize()
@@ -344,69 +383,146 @@ void WaveformView::settleResize()
     {
         resizePending = false;
         updateSelectionPixelGeometry();
-        picture.invalidate();
+        redrawPicture();
     }
 }
 
 void WaveformView::redrawPicture()
 {
-    picture.invalidate();
+    picture.forget();
+    updatePicture();
     repaint();
 }
 
-void WaveformView::resized()
+// The window moved over the same copy: the picture moves its columns along where it can.
+void WaveformView::movePicture()
 {
-    updateSelectionPixelGeometry();
-    resizePending = true;
-    resizeTimeMs = juce::Time::getMillisecondCounter();
+    picture.invalidate();
+    updatePicture();
+    repaint();
 }
 
-//==============================================================================
-void WaveformView::paint (juce::Graphics& g)
+bool WaveformView::showsEnvelope() const noexcept
 {
-    paintPlot (g);
-    paintNotice (g);
+    return visibleSamples > 0 && mirror.getNumChannels() > 0 && mirror.getTotalSamples() > 0 && mirror.getValidSamples() > 0;
 }
 
-void WaveformView::paintPlot (juce::Graphics& g)
+// The columns brought up to date with the copy and the view window, and what changed drawn again.
+void WaveformView::updatePicture()
 {
-    if (visibleSamples <= 0)
-        return;
+    strip.setVisible (showsEnvelope());
 
-    if (mirror.getNumChannels() <= 0 || mirror.getTotalSamples() <= 0 || mirror.getValidSamples() <= 0)
-    {
-        paintWaitingScreen (g);
+    if (! strip.isVisible())
         return;
-    }
 
     EnvelopeSource source;
     source.channels = mirror.getChannels();
     source.totalSamples = mirror.getTotalSamples();
     source.validSamples = mirror.getValidSamples();
     source.visibleSamples = visibleSamples;
-    source.viewStart = viewStartIndex;
+    source.viewStart = pictureStart();
     source.channelMode = channelMode;
     source.summary = &mirror.getSummary();
+    source.recordedUpTo = mirror.getCopiedUpTo();
 
-    EnvelopePicture::Look look;
-    look.colour = waveformColour;
-    look.ampScale = ampScale;
-    look.staleness = staleness;
-    look.level = smoothedLevel;
-    look.pulsePhase = pulsePhase;
-    look.visibleSamples = visibleSamples;
+    const auto look = getLook();
+    strip.setLook (look);
+    const auto change = picture.update (source, zoomFactor, plot().getWidth());
 
-    picture.paint (g, plot(), source, zoomFactor, look);
-    paintChannelModeBand (g);
-    paintGrid (g);
-    paintOverlays (g);
+    if (change.everything)
+        drawnLook = keyOf (look);
 
-    if (freezeFlashTicks > 0)
+    if (change.any())
     {
-        const float t = (float) freezeFlashTicks / (float) freezeFlashLength;
-        g.setColour (juce::Colours::yellow.withAlpha (0.1f * std::min (1.0f, t * t)));
-        g.fillRect (plot());
+        strip.pictureChanged (change);
+        repaintPictureEdges();
     }
+}
+
+// Near the plot's ends the backdrop has its corners and border, and the glow spills past the
+// plot: there the view draws the envelope itself, each time, over the window's background.
+juce::Rectangle<int> WaveformView::stripArea() const noexcept
+{
+    const auto area = plot();
+    const int left = area.getX() + 16;
+    const int right = std::max (left, area.getRight() - 36); // clear of the amplitude slider
+    return { left, 0, right - left, area.getBottom() + area.getBottom() / 50 + 2 * EnvelopePicture::reach };
+}
+
+void WaveformView::repaintPictureEdges()
+{
+    const auto middle = strip.getBounds();
+    repaint (0, 0, middle.getX(), middle.getBottom());
+    repaint (middle.getRight(), 0, getWidth() - middle.getRight(), middle.getBottom());
+}
+
+void WaveformView::resized()
+{
+    updateSelectionPixelGeometry();
+    strip.setBounds (stripArea());
+    strip.setWindow (getLocalBounds());
+    liveStepColumns = -1;
+    resizePending = true;
+    resizeTimeMs = juce::Time::getMillisecondCounter();
+    redrawPicture();
+}
+
+//==============================================================================
+void WaveformView::paint (juce::Graphics& g)
+{
+    if (! strip.isVisible())
+        return;
+
+    const auto look = getLook();
+    const auto area = plot();
+    paintLeftEnd (g, look);
+    picture.draw (g, area, { strip.getRight() - area.getX(), picture.getColumns() }, look);
+}
+
+// The picture's left end, over the window's background in an image of its own. Drawn straight
+// into the view, whose clip has a hole where the strip lies, its last column would take in what
+// lies past its right end.
+void WaveformView::paintLeftEnd (juce::Graphics& g, const EnvelopePicture::Look& look) const
+{
+    const auto area = plot();
+    const int left = area.getX() - 2 * EnvelopePicture::reach, right = strip.getX();
+    const int scale = std::max (1, juce::roundToInt (g.getInternalContext().getPhysicalPixelScaleFactor()));
+    juce::Image end (juce::Image::RGB, (right + 1 - left) * scale, strip.getBottom() * scale, false);
+
+    {
+        juce::Graphics endGraphics (end);
+        endGraphics.addTransform (juce::AffineTransform::translation ((float) -left, 0.0f).scaled ((float) scale));
+        paintBackground (endGraphics, getLocalBounds());
+        picture.draw (endGraphics, area, { 0, right - area.getX() }, look);
+    }
+
+    juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (left, 0, right - left, strip.getBottom());
+    g.drawImageTransformed (end, juce::AffineTransform::scale (1.0f / (float) scale).translated ((float) left, 0.0f));
+}
+
+// Over the envelope: the channel mode's band, the grid, the selection and the flash.
+void WaveformView::paintOverChildren (juce::Graphics& g)
+{
+    if (visibleSamples > 0 && ! showsEnvelope())
+    {
+        paintWaitingScreen (g);
+    }
+    else if (visibleSamples > 0)
+    {
+        paintChannelModeBand (g);
+        paintGrid (g);
+        paintOverlays (g);
+
+        if (freezeFlashTicks > 0)
+        {
+            const float t = (float) freezeFlashTicks / (float) freezeFlashLength;
+            g.setColour (juce::Colours::yellow.withAlpha (0.1f * std::min (1.0f, t * t)));
+            g.fillRect (plot());
+        }
+    }
+
+    paintNotice (g);
 }
 
 void WaveformView::paintWaitingScreen (juce::Graphics& g) const
@@ -727,7 +843,7 @@ void WaveformView::resetView()
     host.zoomedByView (zoomFactor);
     host.setFrozen (false);
     clearSelection();
-    redrawPicture();
+    movePicture();
 }
 
 // The preview becomes the selection: the samples drawn in the columns it covers, as ring indices.
@@ -772,7 +888,7 @@ void WaveformView::panTo (juce::Point<int> pointer)
     viewStartIndex = getVisualStartIndexWithOffset (visibleSamples);
     dropSelectionAndPreview();
     selectionWrapPixelX = selectionWrapPixelWidth = 0;
-    redrawPicture();
+    movePicture();
 }
 
 void WaveformView::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
@@ -792,7 +908,7 @@ void WaveformView::zoomByWheel (float deltaY)
 
     zoomFactor = zoom;
     host.zoomedByView (zoom);
-    picture.invalidate();
+    liveStepColumns = -1;
 
     // The window follows the recorded audio; a held view keeps its left edge.
     const int valid = mirror.getValidSamples();
@@ -809,7 +925,7 @@ void WaveformView::zoomByWheel (float deltaY)
         viewStartIndex = (valid > 0 && window > 0 && valid >= window) ? getVisualStartIndexWithOffset (window) : 0;
 
     clearSelection();
-    repaint();
+    movePicture();
 }
 
 // Shift and the wheel scroll a held view through the recording at once. The selection stays
@@ -823,7 +939,7 @@ void WaveformView::scrollHeldView (float deltaY)
     frozenViewStart = (int) normalizeToBuffer ((std::int64_t) frozenViewStart - shift);
     viewStartIndex = getVisualStartIndexWithOffset (visibleSamples);
     updateSelectionPixelGeometry();
-    redrawPicture();
+    movePicture();
 }
 
 } // namespace quillomat

@@ -6,6 +6,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "EnvelopePicture.h"
+#include "EnvelopeStrip.h"
 #include "RingMirror.h"
 
 #include <cstdint>
@@ -66,8 +67,8 @@ public:
     //==============================================================================
     // The view window.
 
-    // A timer tick of a live view: the window over the newest audio, and the picture drawn anew
-    // once about a column's worth of audio has arrived or the recorded count changed.
+    // A timer tick of a live view: the window over the newest audio, moved on by whole columns so
+    // that the picture moves with it, and the columns that new audio reached drawn again.
     void followLiveAudio();
 
     // The window's freeze switch moved: a view held from live keeps showing the span it showed,
@@ -142,7 +143,8 @@ public:
     void setColour (juce::Colour);
     juce::Colour getColour() const noexcept { return waveformColour; }
 
-    // A timer tick: the freeze flash, the edge pulse, the glow and the level.
+    // A timer tick: the freeze flash, the edge pulse, the glow and the level; and the columns of
+    // the picture still to be drawn.
     void advanceAnimations (float inputLevel);
     int getFreezeFlashTicks() const noexcept { return freezeFlashTicks; }
 
@@ -150,11 +152,19 @@ public:
     void settleResize();
     bool isSettlingResize() const noexcept { return resizePending; }
 
+    // Works out the picture's columns anew and draws them all again.
     void redrawPicture();
     const EnvelopePicture::CachedWaveform& getPicture() const noexcept { return picture.getCache(); }
 
+    // Whether every column shows as the picture has it (drawing may take a few paints).
+    bool isPictureComplete() const noexcept { return ! strip.isVisible() || strip.isComplete(); }
+
+    // How the envelope is drawn at this moment.
+    EnvelopePicture::Look getLook() const;
+
     //==============================================================================
     void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
     void resized() override;
     bool hitTest (int x, int y) override;
 
@@ -169,8 +179,14 @@ public:
 
 private:
     juce::Rectangle<int> plot() const noexcept;
-    void invalidateIfAudioMoved();
     void updateLiveWindow();
+    int pictureStart();
+    bool showsEnvelope() const noexcept;
+    void updatePicture();
+    void movePicture();
+    void repaintPictureEdges();
+    void followLook();
+    juce::Rectangle<int> stripArea() const noexcept;
     bool selectionHitTest (juce::Point<int>) const;
     void updatePreviewFromMouse (const juce::MouseEvent&);
     void commitSelection();
@@ -181,7 +197,7 @@ private:
     int samplesPerColumn() const noexcept;
 
     void paintWaitingScreen (juce::Graphics&) const;
-    void paintPlot (juce::Graphics&);
+    void paintLeftEnd (juce::Graphics&, const EnvelopePicture::Look&) const;
     void paintNotice (juce::Graphics&) const;
     void paintChannelModeBand (juce::Graphics&) const;
     void paintGrid (juce::Graphics&) const;
@@ -197,7 +213,8 @@ private:
     int frozenViewStart = 0;      // the left edge while held
     int frozenWritePosition = -1; // where the ring was written up to when the view was held
     bool autoFrozen = false;      // the view froze itself (a drag, or a take)
-    int cacheWritePosition = -1, cacheValidSamples = -1;
+    int pictureStartIndex = 0;    // ring index at the picture's left edge
+    int liveStepColumns = -1;     // samples per column of the last live picture, or -1 to start afresh
 
     // The selection and the gestures.
     Selection selection;
@@ -224,6 +241,19 @@ private:
     juce::uint32 resizeTimeMs = 0;
 
     EnvelopePicture picture;
+    EnvelopeStrip strip { picture };
+
+    // What makes every column look different, as the picture was last drawn in.
+    struct LookKey
+    {
+        juce::uint32 colour = 0;
+        float ampScale = 0.0f;
+        int settling = -1;
+        bool operator== (const LookKey&) const = default;
+    };
+
+    static LookKey keyOf (const EnvelopePicture::Look&) noexcept;
+    LookKey drawnLook;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveformView)
 };
