@@ -357,8 +357,8 @@ void QuillomatAudioProcessorEditor::followTheRing()
         waveformView.followLiveAudio();
     }
 
-    if (mirror.fillHistory (ring))
-        waveformView.redrawPicture();
+    if (const auto filled = mirror.fillHistory (ring))
+        waveformView.historyFilled (*filled);
 }
 
 // What the window holds when memory ran short: a shorter ring than chosen, none, or a ring the

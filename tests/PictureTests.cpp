@@ -176,8 +176,9 @@ TEST (Picture, TheStripMovedAlongShowsTheWholePicture)
 }
 
 // The whole window, live: after minutes of audio scrolled through column by column, the frame
-// is the one a picture drawn anew gives, at zoom 1 and 64. The audio is loud enough throughout
-// for the input level, which new columns are drawn with, to stay at its top.
+// is the one a picture drawn anew gives, at zoom 1 and 64; and so it is for a window opened
+// again, which fills in the ring's history a stretch per tick. The audio is loud enough
+// throughout for the input level, which new columns are drawn with, to stay at its top.
 TEST_F (EditorTest, AScrolledLiveWindowPaintsAsOneDrawnAnew)
 {
     for (const float zoom : { 1.0f, 64.0f })
@@ -193,8 +194,19 @@ TEST_F (EditorTest, AScrolledLiveWindowPaintsAsOneDrawnAnew)
 
         const auto scrolled = paintComponent (*editor);
         view().redrawPicture();
-        const auto anew = paintComponent (*editor);
+        EXPECT_EQ (differingPixels (scrolled, paintComponent (*editor), roundingLevels), 0) << zoom;
 
-        EXPECT_EQ (differingPixels (scrolled, anew, roundingLevels), 0) << zoom;
+        open();
+        paintComponent (*editor);
+
+        for (int ticks = 0; ticks < 80; ++ticks) // the history, and the glow settled
+        {
+            tick();
+            paintComponent (*editor);
+        }
+
+        const auto filledIn = paintComponent (*editor);
+        view().redrawPicture();
+        EXPECT_EQ (differingPixels (filledIn, paintComponent (*editor), roundingLevels), 0) << zoom << ", opened again";
     }
 }

@@ -111,17 +111,17 @@ bool EnvelopePicture::movedAlong (const Grid& now, int& shift) const
     return true;
 }
 
-// The columns that draw any sample recorded since the columns were built. A window longer than
-// the ring shows its first samples again in its last column.
-void EnvelopePicture::changedBySamples (const EnvelopeSource& source, const Grid& now, std::vector<juce::Range<int>>& into) const
+// The columns that draw any sample at these positions. A window longer than the ring shows its
+// first samples again in its last column.
+void EnvelopePicture::columnsDrawing (juce::Range<std::int64_t> positions, int viewStart, const Grid& now, std::vector<juce::Range<int>>& into)
 {
-    const auto recorded = now.recordedUpTo - built.recordedUpTo;
+    const auto recorded = std::min (positions.getLength(), (std::int64_t) now.totalSamples);
 
     if (recorded <= 0)
         return;
 
     const int total = now.totalSamples, spc = now.samplesPerColumn;
-    const auto first = forwardDistance (source.viewStart, built.recordedUpTo, total);
+    const auto first = forwardDistance (viewStart, positions.getStart(), total);
     const juce::Range<std::int64_t> pieces[] = { { first, std::min (first + recorded, (std::int64_t) total) },
                                                  { 0, std::max ((std::int64_t) 0, first + recorded - total) } };
 
@@ -169,6 +169,12 @@ void EnvelopePicture::workOut (const EnvelopeSource& source, juce::Range<int> ra
     }
 }
 
+void EnvelopePicture::samplesChanged (juce::Range<std::int64_t> positions)
+{
+    changedPositions.push_back (positions);
+    cache.valid = false;
+}
+
 EnvelopePicture::Change EnvelopePicture::update (const EnvelopeSource& source, float zoom, int columns)
 {
     Change change;
@@ -189,6 +195,8 @@ EnvelopePicture::Change EnvelopePicture::update (const EnvelopeSource& source, f
 
     if (! along)
     {
+        changedPositions.clear();
+
         for (auto* edge : { &rawTop, &rawBottom, &cache.topEdge, &cache.bottomEdge })
             edge->assign ((size_t) columns, 0.5f);
 
@@ -215,7 +223,12 @@ EnvelopePicture::Change EnvelopePicture::update (const EnvelopeSource& source, f
         addRange (recomputed, shift > 0 ? juce::Range<int> (0, smoothingReach) : juce::Range<int> (columns - smoothingReach, columns));
     }
 
-    changedBySamples (source, now, recomputed);
+    columnsDrawing ({ built.recordedUpTo, now.recordedUpTo }, now.viewStart, now, recomputed);
+
+    for (const auto& positions : changedPositions)
+        columnsDrawing (positions, now.viewStart, now, recomputed);
+
+    changedPositions.clear();
     built = now;
 
     for (const auto& range : exposed)

@@ -69,6 +69,10 @@ public:
     // Brings the columns up to date with the source, unless they already are (see above).
     Change update (const EnvelopeSource&, float zoom, int columns);
 
+    // Samples at these positions of the recording changed other than by being recorded anew
+    // (history filled in): the next update works out the columns that draw them.
+    void samplesChanged (juce::Range<std::int64_t> positions);
+
     // Draws the columns in range where they lie in the plot (given in the window's coordinates:
     // the glow is stretched about the window's top edge), limited to their own pixel columns.
     // At the first and last column the outline's caps and the glow spill past the plot. One more
@@ -87,12 +91,13 @@ private:
     static Grid gridOf (const EnvelopeSource&, int columns);
     bool movedAlong (const Grid& now, int& shift) const;
     void workOut (const EnvelopeSource&, juce::Range<int> range);
-    void changedBySamples (const EnvelopeSource&, const Grid& now, std::vector<juce::Range<int>>& into) const;
+    static void columnsDrawing (juce::Range<std::int64_t> positions, int viewStart, const Grid&, std::vector<juce::Range<int>>& into);
     void shiftColumns (int shift);
 
     CachedWaveform cache;
     Grid built;
     std::vector<float> rawTop, rawBottom; // before smoothing
+    std::vector<juce::Range<std::int64_t>> changedPositions;
 };
 
 } // namespace quillomat

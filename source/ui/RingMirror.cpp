@@ -92,23 +92,24 @@ void RingMirror::startAfresh (const CaptureRing::State& now)
     writePosition = totalSamples > 0 ? wrapIndex (copiedUpTo, totalSamples) : 0;
 }
 
-bool RingMirror::fillHistory (const CaptureRing& ring)
+std::optional<juce::Range<std::int64_t>> RingMirror::fillHistory (const CaptureRing& ring)
 {
     if (! isFillingHistory() || totalSamples <= 0)
-        return false;
+        return std::nullopt;
 
     const auto from = std::max (historyFloor, haveFrom - stretchSamples);
-    const auto intactFrom = copy (ring, from, haveFrom);
+    const auto to = haveFrom;
+    const auto intactFrom = copy (ring, from, to);
 
     if (! intactFrom.has_value())
-        return false;
+        return std::nullopt;
 
     // Below a sample the ring overwrote while it was read, nothing older is left to fetch.
     if (*intactFrom > from)
         historyFloor = std::max (historyFloor, *intactFrom);
 
     haveFrom = std::max (historyFloor, *intactFrom);
-    return true;
+    return juce::Range<std::int64_t> (from, to);
 }
 
 // Copies positions [from, to) and brings the summary along; what the ring overwrote while it

@@ -41,9 +41,9 @@ public:
     // Brings the copy up to the ring's newest audio.
     Change catchUp (const CaptureRing&);
 
-    // Copies one stretch of the recording that the copy does not hold yet, newest first. True
-    // when anything changed.
-    bool fillHistory (const CaptureRing&);
+    // Copies one stretch of the recording that the copy does not hold yet, newest first: the
+    // positions it changed, or nothing when none changed.
+    std::optional<juce::Range<std::int64_t>> fillHistory (const CaptureRing&);
     bool isFillingHistory() const noexcept { return haveFrom > historyFloor; }
 
     int getTotalSamples() const noexcept { return totalSamples; }

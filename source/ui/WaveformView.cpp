@@ -178,6 +178,12 @@ void WaveformView::captureSwitched()
     redrawPicture();
 }
 
+void WaveformView::historyFilled (juce::Range<std::int64_t> positions)
+{
+    picture.samplesChanged (positions);
+    movePicture();
+}
+
 void WaveformView::recordingReplaced()
 {
     dropSelectionAndPreview();

@@ -85,6 +85,9 @@ public:
     // The copy holds a new recording: what was selected in the old one is gone.
     void recordingReplaced();
 
+    // The copy filled in these positions of the recording's history.
+    void historyFilled (juce::Range<std::int64_t> positions);
+
     float getZoom() const noexcept { return zoomFactor; }
     int getVisibleSamples() const noexcept { return visibleSamples; }
     int getViewStart() const noexcept { return viewStartIndex; }
