@@ -21,6 +21,7 @@
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
 #include "support/Components.h"
+#include "support/HostPaint.h"
 #include "support/Pixels.h"
 #include "support/PlayHead.h"
 #include "support/PrivateHome.h"
@@ -95,24 +96,6 @@ struct LongestStep
     }
 };
 
-// Collects the areas the window asks to have painted again, as a host's window does.
-class DirtyArea : public juce::CachedComponentImage
-{
-public:
-    explicit DirtyArea (juce::Component& c) : component (c) {}
-
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override { area = component.getLocalBounds(); return true; }
-    bool invalidate (const juce::Rectangle<int>& r) override { area.add (r); return true; }
-    void releaseResources() override {}
-
-    juce::RectangleList<int> take() { return std::exchange (area, {}); }
-
-private:
-    juce::Component& component;
-    juce::RectangleList<int> area;
-};
-
 // One step of the window: the tick, and the paint of what it asked for (none when it asked for
 // nothing).
 struct Step
@@ -126,8 +109,7 @@ struct Step
 class Session
 {
 public:
-    Session (const Ring& ring, int windowWidth = width, int windowHeight = height)
-        : rate (ring.rate), frame (juce::Image::ARGB, windowWidth, windowHeight, true)
+    Session (const Ring& ring, int windowWidth = width, int windowHeight = height) : rate (ring.rate)
     {
         processor.setBufferLengthSeconds (ring.seconds);
         processor.setRateAndBufferSizeDetails (ring.rate, blockSize);
@@ -147,18 +129,15 @@ public:
         const double opening = millisecondsFor ([this]
         {
             editor.reset (dynamic_cast<QuillomatAudioProcessorEditor*> (processor.createEditor()));
-            editor->setVisible (true);
-            editor->setCachedComponentImage (dirty = new DirtyArea (*editor));
+            frame = std::make_unique<support::HostFrame> (*editor);
         });
 
-        return { opening, millisecondsFor ([this] { paintAsked(); }) };
+        return { opening, millisecondsFor ([this] { frame->paintAsked(); }) };
     }
 
     void close()
     {
-        if (editor != nullptr)
-            editor->setCachedComponentImage (nullptr);
-
+        frame.reset();
         editor.reset();
     }
 
@@ -171,7 +150,7 @@ public:
             editor->timerCallback();
         }
 
-        paintAsked();
+        frame->paintAsked();
     }
 
     // A 60 Hz tick's worth of audio, the tick and its paint.
@@ -185,13 +164,9 @@ public:
     {
         Step s;
         s.tickMs = millisecondsFor ([this] { editor->timerCallback(); });
-        const auto area = dirty->take();
-        s.painted = ! area.isEmpty();
-        s.paintMs = millisecondsFor ([&] { paint (area); });
+        s.paintMs = millisecondsFor ([&] { s.painted = frame->paintAsked(); });
         return s;
     }
-
-    void paintAsked() { paint (dirty->take()); }
 
     WaveformView& view() { return support::find<WaveformView> (*editor, "waveform"); }
 
@@ -204,16 +179,6 @@ public:
     Session (const Session&) = delete;
 
 private:
-    void paint (const juce::RectangleList<int>& area)
-    {
-        if (area.isEmpty())
-            return;
-
-        juce::Graphics g (frame);
-        g.reduceClipRegion (area);
-        editor->paintEntireComponent (g, false);
-    }
-
     void process (int numSamples, bool loud)
     {
         juce::MidiBuffer midi;
@@ -223,8 +188,7 @@ private:
     }
 
     double rate;
-    juce::Image frame;
-    DirtyArea* dirty = nullptr;
+    std::unique_ptr<support::HostFrame> frame;
 };
 
 // What a run of steps cost.

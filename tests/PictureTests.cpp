@@ -6,6 +6,7 @@
 
 #include "EditorSupport.h"
 
+#include "support/HostPaint.h"
 #include "ui/Backdrop.h"
 #include "ui/EnvelopeStrip.h"
 #include "ui/WaveformGeometry.h"
@@ -82,6 +83,13 @@ juce::Image wholePicture (const EnvelopePicture& picture, const EnvelopePicture:
     paintBackground (g, window);
     picture.draw (g, plot, { 0, picture.getColumns() }, look);
     return image;
+}
+
+// Noise at a level, different from call to call.
+SampleFunction noise (float level)
+{
+    auto rng = std::make_shared<std::mt19937> (11);
+    return [rng, level] (int, int) { return std::normal_distribution<float> (0.0f, level) (*rng); };
 }
 
 juce::Image paintStrip (EnvelopeStrip& strip)
@@ -209,4 +217,67 @@ TEST_F (EditorTest, AScrolledLiveWindowPaintsAsOneDrawnAnew)
         view().redrawPicture();
         EXPECT_EQ (differingPixels (filledIn, paintComponent (*editor), roundingLevels), 0) << zoom << ", opened again";
     }
+}
+
+// A host paints only what the window asks to have painted again. Painted that way through
+// scrolling, zooming, freezing, selecting, the channel modes and letting go, the frame is the
+// one a paint of the whole window gives.
+TEST_F (EditorTest, PaintedOnlyWhereItAsksTheWindowShowsWhatAFullPaintShows)
+{
+    prepare (48000.0);
+    open();
+    support::HostFrame host (*editor);
+    feedWhileTicking (2 * 48'000 * 60 + 100'000, noise (0.3f));
+
+    // Until the window asks for nothing more, or (while something animates) right after a paint.
+    // Drawn under different clips, the outline's cap in the plot's last column may come out a
+    // few levels apart.
+    auto compare = [&] (const char* after)
+    {
+        for (int ticks = 0; ticks < 100; ++ticks)
+        {
+            tick();
+
+            if (! host.paintAsked() && view().isPictureComplete())
+                break;
+        }
+
+        EXPECT_EQ (differingPixels (host.getFrame(), paintComponent (*editor), roundingLevels + 1), 0) << after;
+    };
+
+    auto steps = [&] (int ticks, float level)
+    {
+        for (int t = 0; t < ticks; ++t)
+        {
+            feed (800, noise (level));
+            tick();
+            host.paintAsked();
+        }
+    };
+
+    steps (120, 0.3f);
+    compare ("scrolling at zoom 1");
+
+    slider ("zoom").setValue (64.0, juce::sendNotificationSync);
+    steps (120, 0.3f);
+    compare ("scrolling at zoom 64");
+
+    steps (60, 0.0f);
+    compare ("scrolling into silence");
+
+    click (button ("freeze"));
+    steps (30, 0.3f);
+    view().select (view().getViewStart() + 1000, view().getViewStart() + 20'000);
+    steps (5, 0.3f);
+    compare ("held, with a selection");
+
+    click (button ("mid"));
+    steps (5, 0.3f);
+    compare ("mid");
+    click (button ("stereo"));
+
+    click (button ("freeze"));
+    slider ("zoom").setValue (4.0, juce::sendNotificationSync);
+    steps (60, 0.3f);
+    compare ("live again at zoom 4");
 }

@@ -59,6 +59,7 @@ void EnvelopeStrip::markPending (juce::Range<int> columns)
 
 void EnvelopeStrip::redrawAll()
 {
+    lastRowsDrawn = getLocalBounds();
     pending.assign ((size_t) picture.getColumns(), 0);
     pendingCount = 0;
     markPending ({ 0, picture.getColumns() });
@@ -93,7 +94,11 @@ void EnvelopeStrip::pictureChanged (const EnvelopePicture::Change& change)
         std::fill (pending.begin() + shown.getEnd(), pending.end(), 0);
         pendingCount = (int) std::count (pending.begin(), pending.end(), 1);
         markPending (change.shift > 0 ? shown.withStart (shown.getEnd() - change.shift) : shown.withLength (-change.shift));
-        repaint();
+
+        // The backdrop is the same in every column: only rows the envelope reaches move.
+        const auto rows = rowsDrawn();
+        repaint (rows.getUnion (lastRowsDrawn).getIntersection (getLocalBounds()));
+        lastRowsDrawn = rows;
     }
 
     // A changed column's outline and glow reach into its neighbours.
@@ -105,6 +110,29 @@ void EnvelopeStrip::pictureChanged (const EnvelopePicture::Change& change)
         if (change.shift == 0)
             repaint (areaOf (around.getIntersectionWith (shownColumns())));
     }
+}
+
+// The rows the envelope's outline and glow reach in the columns under the strip, as the strip's
+// own bounds would hold them.
+juce::Rectangle<int> EnvelopeStrip::rowsDrawn() const
+{
+    const auto& cache = picture.getCache();
+    const auto shown = shownColumns();
+
+    if (shown.isEmpty())
+        return {};
+
+    const auto top = *std::min_element (cache.topEdge.begin() + shown.getStart(), cache.topEdge.begin() + shown.getEnd());
+    const auto bottom = *std::max_element (cache.bottomEdge.begin() + shown.getStart(), cache.bottomEdge.begin() + shown.getEnd());
+    const auto yOf = [this] (float fraction)
+    { return geometry::envelopeY (fraction, look.ampScale, (float) plot.getY(), (float) plot.getHeight()); };
+
+    // The glow hangs a hundredth of its height lower; its widest stroke and the outline reach
+    // a few pixels further.
+    const int margin = 2 * EnvelopePicture::reach;
+    const int first = (int) std::floor (yOf (top)) - margin;
+    const int last = (int) std::ceil (1.01f * yOf (bottom)) + margin;
+    return juce::Rectangle<int> (0, first, getWidth(), last - first).translated (0, -getY());
 }
 
 void EnvelopeStrip::continueDrawing()

@@ -54,6 +54,7 @@ public:
 private:
     juce::Range<int> shownColumns() const noexcept;
     juce::Rectangle<int> areaOf (juce::Range<int> columns) const noexcept;
+    juce::Rectangle<int> rowsDrawn() const;
     void markPending (juce::Range<int> columns);
     bool prepareImage (int scale);
     void drawPending();
@@ -72,6 +73,7 @@ private:
 
     std::vector<std::uint8_t> pending; // per picture column: still to be drawn
     int pendingCount = 0;
+    juce::Rectangle<int> lastRowsDrawn; // where the envelope reached when the strip last moved
 };
 
 } // namespace quillomat

@@ -455,8 +455,11 @@ juce::Rectangle<int> WaveformView::stripArea() const noexcept
     return { left, 0, right - left, area.getBottom() + area.getBottom() / 50 + 2 * EnvelopePicture::reach };
 }
 
+// The ends are drawn in the look of the moment they were asked for, as the strip's columns are:
+// a paint asked for by something else shows them as they were.
 void WaveformView::repaintPictureEdges()
 {
+    endsLook = getLook();
     const auto middle = strip.getBounds();
     repaint (0, 0, middle.getX(), middle.getBottom());
     repaint (middle.getRight(), 0, getWidth() - middle.getRight(), middle.getBottom());
@@ -479,10 +482,9 @@ void WaveformView::paint (juce::Graphics& g)
     if (! strip.isVisible())
         return;
 
-    const auto look = getLook();
     const auto area = plot();
-    paintLeftEnd (g, look);
-    picture.draw (g, area, { strip.getRight() - area.getX(), picture.getColumns() }, look);
+    paintLeftEnd (g, endsLook);
+    picture.draw (g, area, { strip.getRight() - area.getX(), picture.getColumns() }, endsLook);
 }
 
 // The picture's left end, over the window's background in an image of its own. Drawn straight

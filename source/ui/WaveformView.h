@@ -257,6 +257,7 @@ private:
 
     static LookKey keyOf (const EnvelopePicture::Look&) noexcept;
     LookKey drawnLook;
+    EnvelopePicture::Look endsLook; // the look the picture's ends were last asked to be drawn in
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveformView)
 };
