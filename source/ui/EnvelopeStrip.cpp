@@ -12,7 +12,7 @@ namespace quillomat
 namespace
 {
 constexpr double drawingBudgetMs = 4.0; // a paint stops drawing columns after this long
-constexpr int columnsPerStep = 128;     // drawn at a time, newest first
+constexpr int columnsPerStep = 64;      // drawn at a time, newest first
 } // namespace
 
 EnvelopeStrip::EnvelopeStrip (const EnvelopePicture& p) : picture (p)
