@@ -110,6 +110,10 @@ void EnvelopeStrip::pictureChanged (const EnvelopePicture::Change& change)
         if (change.shift == 0)
             repaint (areaOf (around.getIntersectionWith (shownColumns())));
     }
+
+    // What is on screen until the next move reaches no further than this.
+    if (change.shift == 0 && ! change.columns.empty())
+        lastRowsDrawn = lastRowsDrawn.getUnion (rowsDrawn());
 }
 
 // The rows the envelope's outline and glow reach in the columns under the strip, as the strip's

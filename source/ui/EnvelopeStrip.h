@@ -73,7 +73,7 @@ private:
 
     std::vector<std::uint8_t> pending; // per picture column: still to be drawn
     int pendingCount = 0;
-    juce::Rectangle<int> lastRowsDrawn; // where the envelope reached when the strip last moved
+    juce::Rectangle<int> lastRowsDrawn; // where the envelope reached since the strip last moved
 };
 
 } // namespace quillomat
