@@ -7,6 +7,33 @@ namespace quillomat
 {
 namespace
 {
+// Strict UTF-8 with no control characters but tabs and line breaks. JUCE's parser decodes a
+// lead byte's continuation bytes without looking for the end of the text, so a stray lead byte
+// before the end would have it read past the end.
+bool isCleanText (std::string_view text) noexcept
+{
+    for (size_t i = 0; i < text.size();)
+    {
+        const auto byte = (unsigned char) text[i];
+        const int continuations = byte < 0x80 ? 0 : byte >= 0xc2 && byte <= 0xdf ? 1 : byte >= 0xe0 && byte <= 0xef ? 2
+                                                                                   : byte >= 0xf0 && byte <= 0xf4 ? 3 : -1;
+
+        if (continuations < 0 || (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') || byte == 0x7f)
+            return false;
+
+        if (text.size() - i <= (size_t) continuations)
+            return false;
+
+        for (int k = 1; k <= continuations; ++k)
+            if (((unsigned char) text[i + (size_t) k] & 0xc0) != 0x80)
+                return false;
+
+        i += (size_t) continuations + 1;
+    }
+
+    return true;
+}
+
 class Reader
 {
 public:
@@ -95,6 +122,9 @@ private:
 
 bool isShallowXml (std::string_view text, std::string_view rootTag, std::string_view childTag) noexcept
 {
+    if (! isCleanText (text))
+        return false;
+
     Reader reader (text);
     reader.skipSpace();
 

@@ -12,7 +12,8 @@ namespace quillomat
 // element that is either empty or holds only empty elements of one child name, every element
 // with attributes only. This is all the plug-in ever writes (its project state and its
 // preferences file), and it is checked in one pass without recursion, so that no text, however
-// deep or long, reaches a recursive parser. An empty childTag allows no children.
+// deep or long, reaches a recursive parser. The text must be well-formed UTF-8 with no control
+// characters but tabs and line breaks. An empty childTag allows no children.
 bool isShallowXml (std::string_view text, std::string_view rootTag, std::string_view childTag) noexcept;
 
 } // namespace quillomat
