@@ -373,7 +373,6 @@ WaveformView::LookKey WaveformView::keyOf (const EnvelopePicture::Look& look) no
 void WaveformView::followLook()
 {
     const auto look = getLook();
-    strip.setLook (look);
 
     if (keyOf (look) != drawnLook && strip.isVisible())
     {
@@ -431,12 +430,10 @@ void WaveformView::updatePicture()
     source.summary = &mirror.getSummary();
     source.recordedUpTo = mirror.getCopiedUpTo();
 
-    const auto look = getLook();
-    strip.setLook (look);
     const auto change = picture.update (source, zoomFactor, plot().getWidth());
 
     if (change.everything)
-        drawnLook = keyOf (look);
+        drawnLook = keyOf (getLook());
 
     if (change.any())
     {
@@ -455,11 +452,12 @@ juce::Rectangle<int> WaveformView::stripArea() const noexcept
     return { left, 0, right - left, area.getBottom() + area.getBottom() / 50 + 2 * EnvelopePicture::reach };
 }
 
-// The ends are drawn in the look of the moment they were asked for, as the strip's columns are:
-// a paint asked for by something else shows them as they were.
+// What is drawn, the ends and the strip's columns alike, is drawn in the look of the moment it
+// was asked for: however late, or for whatever else, it is painted, it shows one look.
 void WaveformView::repaintPictureEdges()
 {
-    endsLook = getLook();
+    drawingLook = getLook();
+    strip.setLook (drawingLook);
     const auto middle = strip.getBounds();
     repaint (0, 0, middle.getX(), middle.getBottom());
     repaint (middle.getRight(), 0, getWidth() - middle.getRight(), middle.getBottom());
@@ -470,6 +468,7 @@ void WaveformView::resized()
     updateSelectionPixelGeometry();
     strip.setBounds (stripArea());
     strip.setWindow (getLocalBounds());
+    leftEndBackdrop = {};
     liveStepColumns = -1;
     resizePending = true;
     resizeTimeMs = juce::Time::getMillisecondCounter();
@@ -483,24 +482,34 @@ void WaveformView::paint (juce::Graphics& g)
         return;
 
     const auto area = plot();
-    paintLeftEnd (g, endsLook);
-    picture.draw (g, area, { strip.getRight() - area.getX(), picture.getColumns() }, endsLook);
+    paintLeftEnd (g, drawingLook);
+    picture.draw (g, area, { strip.getRight() - area.getX(), picture.getColumns() }, drawingLook);
 }
 
 // The picture's left end, over the window's background in an image of its own. Drawn straight
 // into the view, whose clip has a hole where the strip lies, its last column would take in what
 // lies past its right end.
-void WaveformView::paintLeftEnd (juce::Graphics& g, const EnvelopePicture::Look& look) const
+void WaveformView::paintLeftEnd (juce::Graphics& g, const EnvelopePicture::Look& look)
 {
     const auto area = plot();
     const int left = area.getX() - 2 * EnvelopePicture::reach, right = strip.getX();
     const int scale = std::max (1, juce::roundToInt (g.getInternalContext().getPhysicalPixelScaleFactor()));
-    juce::Image end (juce::Image::RGB, (right + 1 - left) * scale, strip.getBottom() * scale, false);
+    const auto toEnd = juce::AffineTransform::translation ((float) -left, 0.0f).scaled ((float) scale);
+
+    // The background changes only with the size and the density: it is drawn once, then copied.
+    if (leftEndBackdrop.getWidth() != (right + 1 - left) * scale || leftEndBackdrop.getHeight() != strip.getBottom() * scale)
+    {
+        leftEndBackdrop = juce::Image (juce::Image::RGB, (right + 1 - left) * scale, strip.getBottom() * scale, false);
+        juce::Graphics backdropGraphics (leftEndBackdrop);
+        backdropGraphics.addTransform (toEnd);
+        paintBackground (backdropGraphics, getLocalBounds());
+    }
+
+    auto end = leftEndBackdrop.createCopy();
 
     {
         juce::Graphics endGraphics (end);
-        endGraphics.addTransform (juce::AffineTransform::translation ((float) -left, 0.0f).scaled ((float) scale));
-        paintBackground (endGraphics, getLocalBounds());
+        endGraphics.addTransform (toEnd);
         picture.draw (endGraphics, area, { 0, right - area.getX() }, look);
     }
 

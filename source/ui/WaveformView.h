@@ -67,8 +67,8 @@ public:
     //==============================================================================
     // The view window.
 
-    // A timer tick of a live view: the window over the newest audio, moved on by whole columns so
-    // that the picture moves with it, and the columns that new audio reached drawn again.
+    // A timer tick of a live view: the window over the newest audio, and the picture moved on by
+    // whole columns behind it, with the columns that new audio reached drawn again.
     void followLiveAudio();
 
     // The window's freeze switch moved: a view held from live keeps showing the span it showed,
@@ -200,7 +200,7 @@ private:
     int samplesPerColumn() const noexcept;
 
     void paintWaitingScreen (juce::Graphics&) const;
-    void paintLeftEnd (juce::Graphics&, const EnvelopePicture::Look&) const;
+    void paintLeftEnd (juce::Graphics&, const EnvelopePicture::Look&);
     void paintNotice (juce::Graphics&) const;
     void paintChannelModeBand (juce::Graphics&) const;
     void paintGrid (juce::Graphics&) const;
@@ -257,7 +257,8 @@ private:
 
     static LookKey keyOf (const EnvelopePicture::Look&) noexcept;
     LookKey drawnLook;
-    EnvelopePicture::Look endsLook; // the look the picture's ends were last asked to be drawn in
+    EnvelopePicture::Look drawingLook; // the look the picture was last asked to be drawn in
+    juce::Image leftEndBackdrop;    // the window's background under the left end, at the screen's density
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveformView)
 };
