@@ -9,6 +9,7 @@
 #include "ui/WindowLayout.h"
 
 #include <cmath>
+#include <utility>
 
 using namespace quillomat;
 
@@ -62,6 +63,7 @@ QuillomatAudioProcessorEditor::QuillomatAudioProcessorEditor (QuillomatAudioProc
     addChildComponent (preferences);
     addAndMakeVisible (toolbar);
     addChildComponent (reaperHint);
+    addChildComponent (status);
 
     setWantsKeyboardFocus (true);
     setLookAndFeel (sleekLookAndFeel.get());
@@ -120,6 +122,8 @@ void QuillomatAudioProcessorEditor::wirePreferences()
 
     preferences.onBufferLengthChosen = [this] (double seconds) { processor.setBufferLengthSeconds (seconds); };
     preferences.onCloseRequested = [this] { setPreferencesVisible (false); };
+    preferences.onTakesFolderChosen = [this] (const juce::File& folder) { settings.setTakesFolder (folder); };
+    preferences.onTakeFormatChosen = [this] (TakeFormat format) { settings.setTakeFormat (format); };
 }
 
 // The settings as the controls and the waveform show them.
@@ -154,6 +158,10 @@ void QuillomatAudioProcessorEditor::showSettings (const Settings::Values& values
     }
 
     preferences.showBufferLength (values.bufferSeconds);
+
+    const auto exportPrefs = settings.getExportPrefs();
+    preferences.showTakesFolder (exportPrefs.takesFolder);
+    preferences.showTakeFormat (exportPrefs.format);
 }
 
 void QuillomatAudioProcessorEditor::settingsChanged()
@@ -223,6 +231,7 @@ void QuillomatAudioProcessorEditor::resized()
     preferences.setBounds (window);
     toolbar.setBounds (window);
     reaperHint.setBounds (layout::reaperHint (window));
+    status.setBounds (layout::statusToast (window));
     logoBounds = layout::toolbar (window).logo;
 
     lastEditorWidth = getWidth();
@@ -266,6 +275,18 @@ void QuillomatAudioProcessorEditor::showLogo (bool shouldShow)
 
 bool QuillomatAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 {
+    // Ctrl+S and Ctrl+C act on a selection; without one they are the host's.
+    if (key.getModifiers() == juce::ModifierKeys::commandModifier && waveformView.getSelection().exists)
+    {
+        const auto letter = juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) key.getKeyCode());
+
+        if (letter == 'S' || letter == 'C')
+        {
+            actOnSelection (letter == 'S' ? TakeAction::save : TakeAction::copyPath);
+            return true;
+        }
+    }
+
     if (key != juce::KeyPress::escapeKey)
         return false;
 
@@ -339,6 +360,8 @@ void QuillomatAudioProcessorEditor::timerCallback()
         tickCaptureEvents();
 
     followExport();
+    followRecentTakes();
+    status.tick();
     waveformView.settleResize();
     waveformView.showNotice (describeMemory());
     showLogo (waveformView.getVisibleSamples() > 0);
@@ -418,8 +441,16 @@ bool QuillomatAudioProcessorEditor::handlePlaybackCaptureOnStop()
     if (ringLength <= 0 || take->generation != mirror.getGeneration())
         return false; // the take's recording is gone
 
-    auto first = (int) geometry::normalizeToBuffer (take->start, ringLength);
-    auto last = (int) geometry::normalizeToBuffer ((std::int64_t) take->end - 1, ringLength);
+    holdTakeOf ((int) geometry::normalizeToBuffer (take->start, ringLength),
+                (int) geometry::normalizeToBuffer ((std::int64_t) take->end - 1, ringLength));
+    return true;
+}
+
+// Holds the view on a take of the copy, ring indices first..last, selected from its first
+// sustained sound to just before its stop.
+void QuillomatAudioProcessorEditor::holdTakeOf (int first, int last)
+{
+    const int ringLength = mirror.getTotalSamples();
 
     // Leave out the moment of the stop itself.
     const double rate = processor.getSampleRate();
@@ -441,7 +472,30 @@ bool QuillomatAudioProcessorEditor::handlePlaybackCaptureOnStop()
     }
 
     waveformView.holdTake (first, last);
-    return true;
+}
+
+// The takes Playback Capture found lately, marked while the copy still holds their audio.
+void QuillomatAudioProcessorEditor::followRecentTakes()
+{
+    std::vector<WaveformView::TakeMark> marks;
+    const int total = mirror.getTotalSamples();
+    const auto copiedUpTo = mirror.getCopiedUpTo();
+
+    for (const auto& take : processor.getRecentTakes())
+        if (total > 0 && take.generation == mirror.getGeneration() && take.start >= copiedUpTo - total && take.start >= 0
+            && take.end <= copiedUpTo && take.end > take.start)
+            marks.push_back ({ (int) geometry::normalizeToBuffer (take.start, total),
+                               (int) geometry::normalizeToBuffer (take.end - 1, total) });
+
+    waveformView.showTakeMarks (marks);
+}
+
+void QuillomatAudioProcessorEditor::takeMarkClicked (int first, int last)
+{
+    if (exporter.isWriting())
+        return; // the copy stays as it is while an export reads it
+
+    holdTakeOf (first, last);
 }
 
 void QuillomatAudioProcessorEditor::clearSelectionAndUnfreezeIfAuto()
@@ -450,10 +504,16 @@ void QuillomatAudioProcessorEditor::clearSelectionAndUnfreezeIfAuto()
 }
 
 //==============================================================================
+juce::File QuillomatAudioProcessorEditor::takesFolder() const
+{
+    return settings.getExportPrefs().takesFolder;
+}
+
 QuillomatAudioProcessorEditor::ExportedTake QuillomatAudioProcessorEditor::selectionKey() const
 {
     const auto& selection = waveformView.getSelection();
-    return { selection.start, selection.end, waveformView.getChannelMode(), {} };
+    const auto prefs = settings.getExportPrefs();
+    return { selection.start, selection.end, waveformView.getChannelMode(), prefs.format, prefs.takesFolder, {} };
 }
 
 std::optional<TakeExporter::Take> QuillomatAudioProcessorEditor::takeOfSelection() const
@@ -483,6 +543,8 @@ std::optional<TakeExporter::Take> QuillomatAudioProcessorEditor::takeOfSelection
     take.secondLength = length - take.firstLength;
     take.channelMode = waveformView.getChannelMode();
     take.sampleRate = processor.getSampleRate() > 0.0 ? processor.getSampleRate() : fallbackSampleRate;
+    take.format = settings.getExportPrefs().format;
+    take.timelineStart = processor.getTimelinePosition (mirror.getGeneration(), mirror.positionOf (start));
 
     for (int c = 0; c < channels; ++c)
         take.channels[(size_t) c] = mirror.getSamples().getReadPointer (c);
@@ -501,13 +563,14 @@ bool QuillomatAudioProcessorEditor::exportSelectionToWav()
     if (! take.has_value())
         return false;
 
-    lastExportFile = TakeExporter::nextExportFile();
+    const auto file = TakeExporter::write (*take, TakeExporter::placeFor (takesFolder(), take->format));
+    lastExportFile = file.value_or (juce::File());
 
-    if (! TakeExporter::write (*take, lastExportFile))
+    if (! file.has_value())
         return false;
 
     written = selectionKey();
-    written.file = lastExportFile;
+    written.file = *file;
     return true;
 }
 
@@ -517,6 +580,7 @@ bool QuillomatAudioProcessorEditor::writeSelectionToWav (const juce::AudioBuffer
     take.numChannels = std::min (2, audio.getNumChannels());
     take.firstLength = audio.getNumSamples();
     take.sampleRate = processor.getSampleRate() > 0.0 ? processor.getSampleRate() : fallbackSampleRate;
+    take.format = settings.getExportPrefs().format;
 
     for (int c = 0; c < take.numChannels; ++c)
         take.channels[(size_t) c] = audio.getReadPointer (c);
@@ -524,8 +588,36 @@ bool QuillomatAudioProcessorEditor::writeSelectionToWav (const juce::AudioBuffer
     if (take.numChannels <= 0 || take.firstLength <= 0)
         return false;
 
-    lastExportFile = TakeExporter::nextExportFile();
-    return TakeExporter::write (take, lastExportFile);
+    const auto file = TakeExporter::write (take, TakeExporter::placeFor (takesFolder(), take.format));
+    lastExportFile = file.value_or (juce::File());
+    return file.has_value();
+}
+
+std::pair<QuillomatAudioProcessorEditor::FileState, juce::File> QuillomatAudioProcessorEditor::fileOfSelection()
+{
+    const auto take = takeOfSelection();
+
+    if (! take.has_value())
+        return { FileState::failed, {} };
+
+    if (written.isOf (selectionKey()) && written.file.existsAsFile())
+        return { FileState::ready, written.file };
+
+    if (exporter.isWriting())
+        return { writing.isOf (selectionKey()) ? FileState::writing : FileState::failed, {} };
+
+    if ((std::int64_t) take->getNumFrames() * take->getNumOutputChannels() <= shortTakeSamples)
+        return exportSelectionToWav() ? std::pair (FileState::ready, lastExportFile) : std::pair (FileState::failed, juce::File());
+
+    lastExportFile = TakeExporter::placeFor (takesFolder(), take->format);
+    writing = selectionKey();
+    writing.file = lastExportFile;
+
+    if (! exporter.startWriting (*take, lastExportFile))
+        return { FileState::failed, {} };
+
+    waveformView.showExportProgress (0.0f);
+    return { FileState::writing, {} };
 }
 
 // A drag that began on the selection: a file already written for it is dragged at once; a
@@ -533,37 +625,12 @@ bool QuillomatAudioProcessorEditor::writeSelectionToWav (const juce::AudioBuffer
 // the selection shows the progress, and the drag waits for it.
 bool QuillomatAudioProcessorEditor::dragOutSelection()
 {
-    const auto take = takeOfSelection();
+    const auto [state, file] = fileOfSelection();
 
-    if (! take.has_value())
-        return false;
+    if (state == FileState::ready)
+        dragOut (file);
 
-    if (written.isOf (selectionKey()) && written.file.existsAsFile())
-    {
-        dragOut (written.file);
-        return false;
-    }
-
-    if (exporter.isWriting())
-        return writing.isOf (selectionKey());
-
-    if ((std::int64_t) take->getNumFrames() * take->getNumOutputChannels() <= shortTakeSamples)
-    {
-        if (exportSelectionToWav())
-            dragOut (lastExportFile);
-
-        return false;
-    }
-
-    lastExportFile = TakeExporter::nextExportFile();
-    writing = selectionKey();
-    writing.file = lastExportFile;
-
-    if (! exporter.startWriting (*take, lastExportFile))
-        return false;
-
-    waveformView.showExportProgress (0.0f);
-    return true;
+    return state == FileState::writing;
 }
 
 bool QuillomatAudioProcessorEditor::dragOutWhenWritten()
@@ -595,9 +662,94 @@ void QuillomatAudioProcessorEditor::followExport()
     waveformView.showExportProgress (std::nullopt);
 
     if (outcome->existsAsFile())
+    {
         written = writing;
+        written.file = lastExportFile = *outcome;
+    }
 
     writing = {};
+
+    if (const auto action = std::exchange (actionWhenWritten, std::nullopt))
+    {
+        if (outcome->existsAsFile())
+            completeAction (*action, *outcome);
+        else
+            status.show ("The take could not be written");
+    }
+}
+
+//==============================================================================
+juce::PopupMenu QuillomatAudioProcessorEditor::selectionMenu() const
+{
+    juce::PopupMenu menu;
+    menu.addItem ((int) TakeAction::save, "Save to takes folder");
+    menu.addItem ((int) TakeAction::copyPath, "Copy file path");
+    menu.addItem ((int) TakeAction::reveal, "Show in file manager");
+    menu.addSeparator();
+    menu.addItem ((int) TakeAction::clearSelection, "Clear selection");
+    return menu;
+}
+
+void QuillomatAudioProcessorEditor::selectionMenuRequested (juce::Point<int> inView)
+{
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        return; // no screen to show a menu on
+
+    const auto at = localPointToGlobal (inView + waveformView.getPosition());
+    juce::Component::SafePointer<QuillomatAudioProcessorEditor> editor (this);
+
+    selectionMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withTargetScreenArea ({ at.x, at.y, 1, 1 }),
+                                   [editor] (int chosen)
+                                   {
+                                       if (editor != nullptr && chosen > 0)
+                                           editor->actOnSelection ((TakeAction) chosen);
+                                   });
+}
+
+void QuillomatAudioProcessorEditor::actOnSelection (TakeAction action)
+{
+    // Clears the selection only, as a right click on it used to; the view stays as it is.
+    if (action == TakeAction::clearSelection)
+    {
+        waveformView.dropSelectionAndPreview();
+        waveformView.repaint();
+        return;
+    }
+
+    if (! waveformView.getSelection().exists)
+        return;
+
+    const auto [state, file] = fileOfSelection();
+
+    if (state == FileState::ready)
+        completeAction (action, file);
+    else if (state == FileState::writing)
+        actionWhenWritten = action;
+    else
+        status.show (waveformView.isHeld() ? "The take could not be written" : "Hold the view to save a take");
+}
+
+// Says where the file is, and whether it had to go into the temporary folder.
+void QuillomatAudioProcessorEditor::completeAction (TakeAction action, const juce::File& file)
+{
+    const auto folder = file.getParentDirectory();
+    const auto where = folder == takesFolder() ? " in " + folder.getFullPathName()
+                                               : " in the temporary folder " + folder.getFullPathName() + " (the takes folder cannot be written)";
+
+    if (action == TakeAction::save)
+    {
+        status.show ("Saved " + file.getFileName() + where);
+    }
+    else if (action == TakeAction::copyPath)
+    {
+        juce::SystemClipboard::copyTextToClipboard (file.getFullPathName());
+        status.show ("Copied the path of " + file.getFileName() + where);
+    }
+    else if (action == TakeAction::reveal)
+    {
+        file.revealToUser();
+        status.show ("Showing " + file.getFileName() + where);
+    }
 }
 
 void QuillomatAudioProcessorEditor::dragOut (const juce::File& file)

@@ -11,6 +11,7 @@
 #include "ui/ReaperHintToast.h"
 #include "ui/RingMirror.h"
 #include "ui/SleekLookAndFeel.h"
+#include "ui/StatusToast.h"
 #include "ui/TakeExporter.h"
 #include "ui/Toolbar.h"
 #include "ui/WaveformView.h"
@@ -25,7 +26,13 @@ class QuillomatAudioProcessor;
 //  - RingMirror: the window's copy of the ring, which the picture and the exports read;
 //  - WaveformView: the view window, the selection and its gestures, and the waveform's picture;
 //  - Toolbar, PreferencesPanel and ReaperHintToast: the controls, the settings and the tip;
-//  - TakeExporter: the selection written as a WAV file, long takes off the message thread.
+//  - TakeExporter: the selection written as a file in the takes folder, long takes off the
+//    message thread; StatusToast says what became of it.
+//
+// The selection leaves the window by a drag, or by its right-click menu ("Save to takes
+// folder", "Copy file path", "Show in file manager", "Clear selection"), Ctrl+S and Ctrl+C. The
+// takes Playback Capture found lately are marked over the waveform; a press on a mark holds
+// the view on that take, selected.
 //
 // A 60 Hz timer brings the copy up to the ring while the view is live (and fills in what the
 // ring recorded before the window opened), runs the animations and takes Playback Capture's
@@ -68,12 +75,27 @@ public:
     bool handlePlaybackCaptureOnStop();
     void clearSelectionAndUnfreezeIfAuto();
 
-    // Writes the selection, in the chosen channel mode, to a new WAV file in the temporary
-    // folder, now; true only when the whole file was written and checked. Nothing is written
-    // unless the view is held and the window's copy holds every selected sample.
+    // Writes the selection, in the chosen channel mode and format, to a new file in the takes
+    // folder (or the temporary folder), now; true only when the whole file was written and
+    // checked. Nothing is written unless the view is held and the window's copy holds every
+    // selected sample.
     bool exportSelectionToWav();
     bool writeSelectionToWav (const juce::AudioBuffer<float>& audio);
     juce::File getLastExportFile() const { return lastExportFile; }
+
+    // What the selection's menu and keys do with its file, which is written first if need be
+    // (once written, for a long take).
+    enum class TakeAction
+    {
+        save = 1,     // "Save to takes folder", Ctrl+S
+        copyPath,     // "Copy file path", Ctrl+C
+        reveal,       // "Show in file manager"
+        clearSelection
+    };
+
+    juce::PopupMenu selectionMenu() const;
+    void actOnSelection (TakeAction);
+    const quillomat::StatusToast& getStatus() const noexcept { return status; }
 
 private:
     // WaveformView::Host
@@ -83,6 +105,8 @@ private:
     bool dragOutSelection() override;
     bool dragOutWhenWritten() override;
     bool takesPressAt (juce::Point<int>) override;
+    void selectionMenuRequested (juce::Point<int> inView) override;
+    void takeMarkClicked (int first, int last) override;
 
     // Settings::Listener: a state the host restored shows at once.
     void settingsChanged() override;
@@ -100,10 +124,25 @@ private:
     void tickReaperHint();
     void tickCaptureEvents();
     void followExport();
+    void followRecentTakes();
+    void holdTakeOf (int first, int last);
 
     // The selection as the samples an export writes, or nothing when they cannot all be had.
     std::optional<quillomat::TakeExporter::Take> takeOfSelection() const;
     void dragOut (const juce::File&);
+
+    // The selection's file: one written for it already, or a short take written now; a long
+    // take starts being written.
+    enum class FileState
+    {
+        ready,
+        writing,
+        failed
+    };
+
+    std::pair<FileState, juce::File> fileOfSelection();
+    void completeAction (TakeAction, const juce::File&);
+    juce::File takesFolder() const;
 
     QuillomatAudioProcessor& processor;
     const quillomat::CaptureRing& ring;
@@ -115,6 +154,7 @@ private:
     quillomat::PreferencesPanel preferences;
     quillomat::Toolbar toolbar;
     quillomat::ReaperHintToast reaperHint;
+    quillomat::StatusToast status;
     quillomat::TakeExporter exporter; // after the mirror it reads, so it stops first
 
     // Which selection a file holds: the last one written, and the one being written.
@@ -122,17 +162,21 @@ private:
     {
         std::int64_t start = -1, end = -1;
         int channelMode = -1;
+        quillomat::TakeFormat format = quillomat::TakeFormat::wavFloat32;
+        juce::File folder; // the takes folder it was written for
         juce::File file;
 
         bool isOf (const ExportedTake& other) const noexcept
         {
-            return start == other.start && end == other.end && channelMode == other.channelMode;
+            return start == other.start && end == other.end && channelMode == other.channelMode
+                && format == other.format && folder == other.folder;
         }
     };
 
     ExportedTake selectionKey() const;
 
     ExportedTake written, writing;
+    std::optional<TakeAction> actionWhenWritten;
     juce::File lastExportFile;
 
     juce::Image backgroundImage;

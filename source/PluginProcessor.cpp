@@ -151,10 +151,13 @@ void QuillomatAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     if (! takes.recordsBlock (captureOn, loud, transport))
         return;
 
+    const auto position = ring.getWrittenSamples();
     ring.write (audio, numChannels, numSamples, ! leadingSilence);
+    timeline.noteBlock (ring.getGeneration(), position, numSamples, transport.timeline);
 
     if (captureOn)
-        takes.noteRecordedBlock (loud, blockStart, numSamples, ring.getNumSamples(), ring.getWritePosition(), getSampleRate(), transport);
+        takes.noteRecordedBlock (loud, { blockStart, numSamples, ring.getNumSamples(), ring.getWritePosition(), position + numSamples, getSampleRate() },
+                                 transport);
 }
 
 void QuillomatAudioProcessor::requestReaperHint() noexcept

@@ -8,6 +8,7 @@
 #include "engine/CaptureRing.h"
 #include "engine/Settings.h"
 #include "engine/TakeDetector.h"
+#include "engine/TimelineLog.h"
 
 #include <atomic>
 #include <mutex>
@@ -18,7 +19,8 @@
 // settings saved with the project and in the preferences file. It wires three parts together,
 // each the one owner of its state:
 //  - CaptureRing: the recording, its sizing and its copies for the window;
-//  - TakeDetector: the transport, the takes and their events, and the freezes;
+//  - TakeDetector: the transport, the takes and their events, the freezes and the recent takes;
+//  - TimelineLog: where the recording lies on the host's timeline;
 //  - Settings: the seven settings, the project state and the preferences file.
 //
 // Threads: processBlock runs on the audio thread and never locks, allocates or waits. Everything
@@ -114,6 +116,16 @@ public:
     bool consumePlaybackStopEvent (int& start, int& end);
     bool consumePlaybackResumeEvent();
 
+    // The last takes Playback Capture completed, newest first, in ring positions.
+    std::vector<quillomat::TakeDetector::RecentTake> getRecentTakes() const { return takes.getRecentTakes(); }
+
+    // The host timeline's sample for a ring position of a recording, when it was recorded while
+    // the transport played.
+    std::optional<std::int64_t> getTimelinePosition (juce::uint32 generation, std::int64_t position) const
+    {
+        return timeline.timelineAt (generation, position);
+    }
+
     // The REAPER tip is asked for once per instance, at the first transport start in REAPER.
     bool consumeReaperHintRequest() noexcept { return reaperHintPending.exchange (false); }
 
@@ -141,6 +153,7 @@ private:
     quillomat::Settings settings;
     quillomat::CaptureRing ring;
     quillomat::TakeDetector takes;
+    quillomat::TimelineLog timeline;
 
     // The ring is sized when the host prepares, for the prepared rate and the chosen length.
     std::mutex sizingMutex;

@@ -1,185 +1,15 @@
 // Quillomat - rolling capture plug-in
 // Copyright (C) 2026 Tervalen Audio. Licensed under the GPL, version 3 or later.
 //
-// Dragging the take out as a WAV file, checked with an independent reader (sox).
+// Dragging the take out as a file, checked with an independent reader (sox).
 
-#include "EditorSupport.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
-
-#include <cstring>
-#include <vector>
+#include "ExportSupport.h"
 
 using namespace quillomat;
 using namespace quillomat::test;
 
 namespace
 {
-// What sox makes of a file: its header fields and its samples, interleaved.
-struct SoxView
-{
-    int rate = 0, channels = 0;
-    juce::int64 frames = 0;
-    juce::String encoding;
-    std::vector<float> samples;
-};
-
-juce::String run (const juce::StringArray& command)
-{
-    juce::ChildProcess process;
-
-    if (! process.start (command, juce::ChildProcess::wantStdOut))
-        return {};
-
-    return process.readAllProcessOutput().trim();
-}
-
-SoxView readWithSox (const juce::File& file)
-{
-    const auto path = file.getFullPathName();
-    SoxView view;
-    view.rate = run ({ "soxi", "-r", path }).getIntValue();
-    view.channels = run ({ "soxi", "-c", path }).getIntValue();
-    view.frames = run ({ "soxi", "-s", path }).getLargeIntValue();
-    view.encoding = run ({ "soxi", "-e", path });
-
-    juce::ChildProcess decode;
-    if (decode.start (juce::StringArray { "sox", path, "-t", "f32", "-" }, juce::ChildProcess::wantStdOut))
-    {
-        juce::MemoryBlock raw;
-        char buffer[65536];
-
-        for (int n; (n = decode.readProcessOutput (buffer, sizeof (buffer))) > 0;)
-            raw.append (buffer, (size_t) n);
-
-        view.samples.resize (raw.getSize() / sizeof (float));
-        std::memcpy (view.samples.data(), raw.getData(), view.samples.size() * sizeof (float));
-    }
-
-    return view;
-}
-
-// Distinct, exactly representable values on each channel.
-float takeSample (int channel, int index)
-{
-    const float v = (float) (index % 4000 + 1) / 8192.0f;
-    return channel == 0 ? v : -0.5f * v;
-}
-
-class Export : public EditorTest
-{
-protected:
-    // Each test exports into an empty temporary folder of its own.
-    void SetUp() override
-    {
-        originalTmp = juce::SystemStats::getEnvironmentVariable ("TMPDIR", "/tmp");
-        folder = juce::File (originalTmp).getNonexistentChildFile ("export", {});
-        folder.createDirectory();
-        setenv ("TMPDIR", folder.getFullPathName().toRawUTF8(), 1);
-        EditorTest::SetUp();
-    }
-
-    void TearDown() override
-    {
-        EditorTest::TearDown();
-        setenv ("TMPDIR", originalTmp.toRawUTF8(), 1);
-        folder.deleteRecursively();
-    }
-
-    juce::String originalTmp;
-    juce::File folder;
-
-    // Plays a take of numSamples after lead quiet samples with the transport stopped, stops,
-    // and lets the window's next tick select and hold it.
-    void recordTake (double rate, int lead, int numSamples)
-    {
-        prepare (rate);
-        open();
-        feedWhileTicking (lead, constant (0.0f));
-        playHead.playing = true;
-        feedWhileTicking (numSamples, takeSample);
-        playHead.playing = false;
-        feed (1, constant (0.0f));
-        tick();
-    }
-
-    // Where a press lands on the selection.
-    juce::Point<int> onSelection()
-    {
-        const auto pixels = view().getSelectionPixels();
-        return atColumn (pixels.getStart() + pixels.getLength() / 2, 100);
-    }
-
-    // Presses on the selection and drags: the window writes the file and starts the drag.
-    juce::File dragOut()
-    {
-        const auto from = onSelection();
-        Mouse mouse (*editor);
-        mouse.down (from);
-        mouse.dragTo (from + juce::Point<int> (40, 10));
-        mouse.up (from + juce::Point<int> (40, 10));
-        EXPECT_FALSE (view().isExportArmed());
-        return editor->getLastExportFile();
-    }
-
-    // A window held over a minute of recorded audio, all of it selected: where a press lands
-    // on the selection.
-    juce::Point<int> selectALongTake()
-    {
-        prepare (48000.0);
-        open();
-        feedWhileTicking (3'000'000, takeSample);
-        editor->setFrozen (true);
-        view().select (0, 2'999'999);
-        return onSelection();
-    }
-
-    std::vector<float> samplesOf (const juce::File& file, int frames)
-    {
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
-
-        if (reader == nullptr)
-            return {};
-
-        juce::AudioBuffer<float> audio ((int) reader->numChannels, frames);
-        reader->read (&audio, 0, frames, 0, true, true);
-        std::vector<float> out;
-
-        for (int i = 0; i < frames; ++i)
-            for (int c = 0; c < audio.getNumChannels(); ++c)
-                out.push_back (audio.getSample (c, i));
-
-        return out;
-    }
-
-    // The samples fed at ring indices first..last (inclusive, around the ring's end), in a
-    // channel mode, as the file should hold them interleaved.
-    std::vector<float> expected (std::int64_t first, std::int64_t last, int ring, int mode)
-    {
-        std::vector<float> out;
-
-        for (auto i = first;; i = (i + 1) % ring)
-        {
-            // Ring index i holds stream sample i, or i + ring once the ring has wrapped.
-            const int stream = (int) (i < first ? i + ring : i);
-            const float l = takeSample (0, stream), r = takeSample (1, stream);
-
-            if (mode == channelModeMid)
-                out.push_back ((l + r) * 0.5f);
-            else if (mode == channelModeSide)
-                out.insert (out.end(), 2, (l - r) * 0.5f);
-            else
-                out.insert (out.end(), { l, r });
-
-            if (i == last)
-                break;
-        }
-
-        return out;
-    }
-};
-
 // The whole road of a take: transport start, audio, stop; the next tick selects it trimmed
 // and holds the view; a press on the selection and a drag write the WAV in each channel
 // mode; the next start lets go.
@@ -419,12 +249,13 @@ TEST_F (Export, LettingGoOfTheViewStopsALongExport)
     EXPECT_GT (view().getVisibleSamples(), 0);
 }
 
-TEST_F (Export, NoWritableTemporaryFolderExportsNothing)
+TEST_F (Export, NoWritableFolderExportsNothing)
 {
     recordTake (48000.0, 0, 10'000);
     const auto blocker = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("not-a-folder");
     blocker.replaceWithText ("a file where a folder should be");
     setenv ("TMPDIR", blocker.getChildFile ("tmp").getFullPathName().toRawUTF8(), 1);
+    processor->getSettings().setTakesFolder (blocker.getChildFile ("takes"));
 
     const auto file = dragOut();
 
@@ -444,6 +275,7 @@ TEST_F (Export, AFullDiskLeavesNoHalfWrittenFile)
         GTEST_SKIP() << "cannot mount a small file system here";
 
     setenv ("TMPDIR", mountPoint.getFullPathName().toRawUTF8(), 1);
+    processor->getSettings().setTakesFolder (mountPoint);
 
     EXPECT_FALSE (editor->exportSelectionToWav());
     const auto file = dragOut();

@@ -160,17 +160,24 @@ TEST_F (Gesture, PressesOutsideTheWaveformNeverSelect)
     }
 }
 
-TEST_F (Gesture, ThePopupClickClearsOnlyTheSelectionUnderIt)
+// A right click changes nothing by itself (on the selection it opens the selection's menu);
+// the menu's "Clear selection" clears only the selection.
+TEST_F (Gesture, ThePopupClickLeavesTheSelectionToItsMenu)
 {
     record (100'000);
     Mouse mouse (*editor);
     mouse.drag (atColumn (100), atColumn (300));
     ASSERT_TRUE (view().getSelection().exists);
 
-    mouse.down (atColumn (500), juce::ModifierKeys::rightButtonModifier);
-    EXPECT_TRUE (view().getSelection().exists);
+    for (const int column : { 500, 200 })
+    {
+        mouse.down (atColumn (column), juce::ModifierKeys::rightButtonModifier);
+        mouse.up (atColumn (column));
+        EXPECT_TRUE (view().getSelection().exists) << column;
+        juce::PopupMenu::dismissAllActiveMenus();
+    }
 
-    mouse.down (atColumn (200), juce::ModifierKeys::rightButtonModifier);
+    editor->actOnSelection (QuillomatAudioProcessorEditor::TakeAction::clearSelection);
     EXPECT_FALSE (view().getSelection().exists);
     EXPECT_TRUE (processor->isFrozen());
 }

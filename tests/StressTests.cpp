@@ -114,6 +114,13 @@ TEST_F (Stress, AudioKeepsRunningWhileTheWindowAndHostChangeEverything)
 
                 processor->consumePlaybackResumeEvent();
                 processor->releasePlaybackCaptureFreeze();
+
+                // The takes and the timeline the audio thread logs, read as a window reads them.
+                for (const auto& take : processor->getRecentTakes())
+                    EXPECT_LT (take.start, take.end);
+
+                const auto& ring = processor->getCaptureRing();
+                processor->getTimelinePosition (ring.getGeneration(), ring.getWrittenSamples() - 1);
                 break;
             }
             case 8: processor->getSettings().setVisualPrefs ((float) (rng() % 100) / 100.0f, (rng() % 2) != 0); break;

@@ -23,15 +23,16 @@ namespace quillomat::test
 
 using namespace quillomat::support;
 
-// A file system of a few KiB mounted for the test's life, to see what a full disk does.
-// Needs root; isMounted() is false where it cannot be had.
+// A file system of a few KiB mounted for the test's life, to see what a full disk (or a
+// read-only one) does. Needs root; isMounted() is false where it cannot be had.
 class SmallFileSystem
 {
 public:
-    explicit SmallFileSystem (const juce::File& where) : mountPoint (where)
+    explicit SmallFileSystem (const juce::File& where, bool readOnly = false) : mountPoint (where)
     {
         mountPoint.createDirectory();
-        const auto command = "mount -t tmpfs -o size=64k tmpfs '" + mountPoint.getFullPathName() + "' 2>/dev/null";
+        const juce::String options = readOnly ? "size=64k,ro" : "size=64k";
+        const auto command = "mount -t tmpfs -o " + options + " tmpfs '" + mountPoint.getFullPathName() + "' 2>/dev/null";
         mounted = geteuid() == 0 && std::system (command.toRawUTF8()) == 0;
     }
 

@@ -4,10 +4,12 @@
 // quillomat-pictures OUTDIR: PNG pictures of the plug-in window in its main states, painted
 // without a display from the plug-in's own code. A built-in song of plucked notes plays
 // through the processor while the window ticks, as it would in a host; the window's
-// controls are clicked as a user would click them. Last the transport stops, Playback
+// controls are clicked as a user would click them. Then the transport stops, Playback
 // Capture selects the take, and the take is exported as the window's drag-out would export
-// it: the WAV file lands in OUTDIR beside the picture of the window with the take selected.
-// One more picture shows what the window says when memory runs short.
+// it, once in each format: the files land in OUTDIR (the takes folder here) beside the
+// picture of the window with the take selected. Last two more takes are played and the
+// window shows the marks of all three. One more picture shows what the window says when
+// memory runs short.
 
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
@@ -78,6 +80,8 @@ public:
                 for (int i = 0; i < blockSize; ++i)
                     block.setSample (c, i, transport.playing ? song (c, position + i) : 0.0f);
 
+            transport.samplePosition = position; // the host's timeline runs with the song
+
             juce::MidiBuffer midi;
             processor.processBlock (block, midi);
             position += blockSize;
@@ -126,16 +130,18 @@ public:
 
 void describeTake (const juce::File& file)
 {
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
 
     if (reader == nullptr)
-        throw std::runtime_error ("the exported take cannot be read back");
+        throw std::runtime_error (("the exported take cannot be read back: " + file.getFullPathName()).toStdString());
 
-    std::cout << "The take Playback Capture selected, exported as the drag-out exports it:\n  "
-              << file.getFullPathName() << " (" << juce::String ((double) reader->lengthInSamples / reader->sampleRate, 2)
-              << " s, " << reader->sampleRate << " Hz, " << reader->numChannels << " channels, "
-              << reader->bitsPerSample << "-bit float)" << std::endl;
+    const auto timeline = reader->metadataValues.getValue (juce::WavAudioFormat::bwavTimeReference, {});
+    std::cout << "  " << file.getFullPathName() << " (" << juce::String ((double) reader->lengthInSamples / reader->sampleRate, 2)
+              << " s, " << reader->sampleRate << " Hz, " << reader->numChannels << " channels, " << reader->bitsPerSample
+              << (reader->usesFloatingPointData ? "-bit float" : "-bit")
+              << (timeline.isNotEmpty() ? ", played at timeline sample " + timeline : juce::String()) << ")" << std::endl;
 }
 
 void makePictures (const juce::File& folder)
@@ -165,6 +171,7 @@ void makePictures (const juce::File& folder)
 
     Session s;
     s.processor.getSettings().setZoomFactor (8.0f); // the last 15 seconds
+    s.processor.getSettings().setTakesFolder (folder);
     s.openWindow (1200, 560);
     s.settle();
     s.transport.playing = true;
@@ -201,14 +208,37 @@ void makePictures (const juce::File& folder)
     s.settle();
     s.save (folder, "take");
 
-    for (const auto& old : folder.findChildFiles (juce::File::findFiles, false, "QuillomatExport*.wav"))
+    for (const auto& old : folder.findChildFiles (juce::File::findFiles, false, "QuillomatExport*"))
         old.deleteFile();
 
-    if (! s.editor->exportSelectionToWav())
-        throw std::runtime_error ("the take could not be exported");
+    std::cout << "The take Playback Capture selected, exported as the drag-out exports it, in each format:" << std::endl;
 
-    describeTake (s.editor->getLastExportFile());
+    for (const auto& format : quillomat::takeFormats)
+    {
+        s.processor.getSettings().setTakeFormat (format.format);
+
+        if (! s.editor->exportSelectionToWav())
+            throw std::runtime_error ("the take could not be exported");
+
+        describeTake (s.editor->getLastExportFile());
+    }
+
+    s.processor.getSettings().setTakeFormat (quillomat::TakeFormat::wavFloat32);
     std::cout << "The window with that take selected:\n  " << folder.getChildFile ("take.png").getFullPathName() << std::endl;
+
+    // Two more takes; back to the live view, the three are marked along the top.
+    for (const double seconds : { 2.0, 2.5 })
+    {
+        s.transport.playing = true;
+        s.play (seconds);
+        s.transport.playing = false;
+        s.play (0.5);
+    }
+
+    s.editor->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+    s.play (0.5);
+    s.settle();
+    s.save (folder, "markers");
 }
 } // namespace
 
@@ -223,7 +253,8 @@ int main (int argc, char* argv[])
     // The window's preferences file goes to a private home, not the user's.
     quillomat::support::PrivateHome home;
 
-    // The take is exported where the pictures go, not into the system's temporary folder.
+    // Takes are exported where the pictures go (the takes folder is set there too), not into
+    // the system's temporary folder.
     const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
     folder.createDirectory();
     setenv ("TMPDIR", folder.getFullPathName().toRawUTF8(), 1);

@@ -8,7 +8,8 @@ packages=(
     libgtest-dev libbenchmark-dev
     libx11-dev fonts-dejavu-core # the window's screen check and the window's text
     xvfb openbox                 # a real X display with a window manager for the window test
-    sox                          # an independent reader of the exported WAV files
+    libflac-dev                  # FLAC takes, written by the system's libFLAC
+    sox flac                     # independent readers of the exported files
     xdotool libgtk-3-dev         # real pointer events, and a drop target not built on JUCE
     ardour                       # a real DAW's VST3 scanner, used by the tests
 )

@@ -100,6 +100,7 @@ public:
 
     int getNumSamples() const noexcept { return size.load(); }
     int getWritePosition() const noexcept;
+    std::int64_t getWrittenSamples() const noexcept { return written.load (std::memory_order_acquire); } // the next sample's position
     int getValidSamples() const noexcept;
     bool isFull() const noexcept;
     float getLevel() const noexcept { return level.load (std::memory_order_relaxed); }

@@ -34,6 +34,12 @@ namespace
         return std::isfinite (value) ? (Number) juce::jlimit ((double) lowest, (double) highest, value) : fallback;
     }
 
+    // A takes folder named in the preferences: an absolute path, or the default folder.
+    juce::File takesFolderFrom (const juce::String& path)
+    {
+        return juce::File::isAbsolutePath (path) ? juce::File (path) : Settings::defaultTakesFolder();
+    }
+
     enum class Found
     {
         nothing, // no file, or an empty one: there is nothing to lose by writing it
@@ -114,6 +120,8 @@ namespace
 
 Settings::Settings (const juce::PropertiesFile::Options& preferencesOptions)
 {
+    exportPrefs.takesFolder = defaultTakesFolder();
+
     if (examinePreferences (preferencesOptions.getDefaultFile()) != Found::notOurs)
         preferences = std::make_unique<juce::PropertiesFile> (preferencesOptions);
 
@@ -148,6 +156,8 @@ void Settings::readPreferences()
         values.bufferSeconds = snapBufferSeconds (file.getDoubleValue ("bufferSeconds", 120.0));
         values.editorWidth = limited (file.getDoubleValue ("editorWidth", 900.0), minEditorWidth, maxEditorWidth, 900);
         values.editorHeight = limited (file.getDoubleValue ("editorHeight", 420.0), minEditorHeight, maxEditorHeight, 420);
+        exportPrefs.takesFolder = takesFolderFrom (file.getValue ("takesFolder"));
+        exportPrefs.format = takeFormatForKey (file.getValue ("takeFormat").toStdString()).value_or (TakeFormat::wavFloat32);
         preferences->setValue ("bufferSeconds", values.bufferSeconds);
     }
 
@@ -239,6 +249,41 @@ void Settings::setAmpScale (float scale)
         values.ampScale = limited (scale, minAmpScale, maxAmpScale, 1.0f);
     }
 
+    notifyListeners();
+}
+
+Settings::ExportPrefs Settings::getExportPrefs() const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return exportPrefs;
+}
+
+juce::File Settings::defaultTakesFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userMusicDirectory).getChildFile ("Quillomat");
+}
+
+void Settings::setTakesFolder (const juce::File& folder)
+{
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        exportPrefs.takesFolder = takesFolderFrom (folder.getFullPathName());
+        remember ("takesFolder", exportPrefs.takesFolder.getFullPathName());
+    }
+
+    save();
+    notifyListeners();
+}
+
+void Settings::setTakeFormat (TakeFormat format)
+{
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        exportPrefs.format = format;
+        remember ("takeFormat", juce::String (infoOf (format).key.data(), infoOf (format).key.size()));
+    }
+
+    save();
     notifyListeners();
 }
 

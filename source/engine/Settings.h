@@ -6,6 +6,8 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
 
+#include "TakeFormat.h"
+
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -14,8 +16,9 @@ namespace quillomat
 {
 
 // The seven settings an instance keeps: saved with the host's project, and (hue, grid, buffer
-// length and window size) in the per-user preferences file that new instances start from. The
-// one owner of these values; the capture engine and the window both read them here.
+// length and window size) in the per-user preferences file that new instances start from; and
+// where takes are written and in which format, kept in the preferences file only. The one owner
+// of these values; the capture engine and the window both read them here.
 //
 // Every value is held to the range of the control that shows it, whatever a project state, a
 // preferences file or a caller hands in. A project state or a preferences file is read only
@@ -75,6 +78,24 @@ public:
     void setZoomFactor (float);
     void setAmpScale (float);
 
+    // Where takes are written and how: kept in the preferences file only.
+    struct ExportPrefs
+    {
+        juce::File takesFolder; // always an absolute path
+        TakeFormat format = TakeFormat::wavFloat32;
+
+        bool operator== (const ExportPrefs&) const = default;
+    };
+
+    ExportPrefs getExportPrefs() const;
+
+    // A folder that is not an absolute path chooses the default one.
+    void setTakesFolder (const juce::File&);
+    void setTakeFormat (TakeFormat);
+
+    // "Quillomat" in the user's music folder.
+    static juce::File defaultTakesFolder();
+
     // The project state: one "QuillomatState" element with the seven values, in the host's
     // state block as juce::AudioProcessor::copyXmlToBinary lays it out. Making it also saves the
     // window size to the preferences file.
@@ -108,6 +129,7 @@ private:
 
     mutable std::mutex lock; // the values and the preferences file's copy of them
     Values values;
+    ExportPrefs exportPrefs;
     std::unique_ptr<juce::PropertiesFile> preferences; // none when the file there is not ours
     std::vector<Listener*> listeners;                   // message thread only
 

@@ -26,6 +26,10 @@ TakeDetector::Transport TakeDetector::followTransport (juce::AudioPlayHead* play
     transport.stopped = ! transport.playing && wasPlaying;
     wasPlaying = transport.playing;
 
+    if (transport.playing)
+        if (const auto time = position->getTimeInSamples())
+            transport.timeline = *time;
+
     if (transport.started && captureOn)
     {
         captureFreeze.store (false);
@@ -66,9 +70,10 @@ bool TakeDetector::recordsBlock (bool captureOn, const LoudRange& loud, const Tr
     return loud.hasSound() || startedBySound;
 }
 
-void TakeDetector::noteRecordedBlock (const LoudRange& loud, int blockStart, int numSamples, int ringSize, int writePosition,
-                                      double sampleRate, const Transport& transport) noexcept
+void TakeDetector::noteRecordedBlock (const LoudRange& loud, const RecordedBlock& block, const Transport& transport) noexcept
 {
+    const int blockStart = block.start, numSamples = block.numSamples, ringSize = block.ringSize;
+
     if (loud.hasSound() && ! captureActive)
     {
         startPosition = wrapIndex ((std::int64_t) blockStart + loud.first, ringSize);
@@ -89,11 +94,11 @@ void TakeDetector::noteRecordedBlock (const LoudRange& loud, int blockStart, int
     {
         silenceSamples = (int) std::min ((std::int64_t) silenceSamples + numSamples, (std::int64_t) maxRingSamples);
 
-        if (silenceSamples >= silenceTimeoutSamples (sampleRate))
+        if (silenceSamples >= silenceTimeoutSamples (block.sampleRate))
         {
             // A last loud sample that ended exactly at index 0 reads as "none"; the take then
             // ends at the write position.
-            completeTake (lastSoundEnd > 0 ? lastSoundEnd : writePosition, ringSize);
+            completeTake (lastSoundEnd > 0 ? lastSoundEnd : block.writePosition, block);
             startedBySound = false;
             silenceSamples = 0;
             lastSoundEnd = 0;
@@ -104,7 +109,7 @@ void TakeDetector::noteRecordedBlock (const LoudRange& loud, int blockStart, int
         countedSamples += numSamples;
 
     if (transport.stopped && ! startedBySound)
-        completeTake (loud.hasSound() ? wrapIndex ((std::int64_t) blockStart + loud.last + 1, ringSize) : writePosition, ringSize);
+        completeTake (loud.hasSound() ? wrapIndex ((std::int64_t) blockStart + loud.last + 1, ringSize) : block.writePosition, block);
 }
 
 void TakeDetector::startTransportTake (int blockStart) noexcept
@@ -114,10 +119,16 @@ void TakeDetector::startTransportTake (int blockStart) noexcept
     startPosition = blockStart;
 }
 
-void TakeDetector::completeTake (int endPosition, int ringSize) noexcept
+void TakeDetector::completeTake (int endPosition, const RecordedBlock& block) noexcept
 {
     // Worked out here: by the time the window takes the event, the next take may have begun.
+    const int ringSize = block.ringSize;
     const auto span = takeSpanFor (startPosition, endPosition, countedSamples, ringSize);
+
+    // In ring positions for the history: the end lies at most one ring behind the write position.
+    const auto end = block.writtenSamples - wrapIndex ((std::int64_t) block.writePosition - span.end, ringSize);
+    const auto length = wrapIndex ((std::int64_t) span.end - span.start, ringSize);
+    history.append ({ end - (length > 0 ? length : ringSize), end, takeGeneration, 0 });
 
     const auto sequence = completedSequence.load (std::memory_order_relaxed);
     completedSequence.store (sequence + 1, std::memory_order_relaxed);

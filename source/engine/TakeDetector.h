@@ -6,6 +6,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include "CaptureMath.h"
+#include "RecentLog.h"
 
 #include <atomic>
 #include <cstdint>
@@ -37,7 +38,30 @@ public:
         bool playing = false; // the host plays or records
         bool started = false; // ...and did not in the block before
         bool stopped = false; // it stopped since the block before
+        std::optional<std::int64_t> timeline; // the block's first sample on the host's timeline, while playing
     };
+
+    // A block just written to the ring, and where the ring stands after it.
+    struct RecordedBlock
+    {
+        int start = 0; // ring index of its first sample
+        int numSamples = 0;
+        int ringSize = 0;
+        int writePosition = 0;             // ring index just after it
+        std::int64_t writtenSamples = 0;   // ring position just after it
+        double sampleRate = 0.0;
+    };
+
+    // A take as the history keeps it: ring positions (end exclusive) in its recording.
+    struct RecentTake
+    {
+        std::int64_t start = 0;
+        std::int64_t end = 0;
+        juce::uint32 generation = 0;
+        juce::uint32 unused = 0;
+    };
+
+    static constexpr std::size_t historyLength = 16;
 
     // A completed take: ring indices, end exclusive, in the recording it belongs to.
     struct CompletedTake
@@ -51,7 +75,8 @@ public:
     // The audio thread, once per block, in this order.
 
     // Reads the play head. A transport start with capture on begins a take at blockStart and
-    // raises the resume event. Without a play head or a position nothing changes.
+    // raises the resume event. Without a play head or a position nothing changes. The
+    // transport's timeline position is the play head's, while it plays and gives one.
     Transport followTransport (juce::AudioPlayHead*, bool captureOn, int blockStart) noexcept;
 
     // Called for blocks that may write the ring: drops the take state of an earlier recording.
@@ -63,9 +88,8 @@ public:
     bool recordsBlock (bool captureOn, const LoudRange& loud, const Transport&) const noexcept;
 
     // The bookkeeping after a recorded block, with capture on: starting, tracking and completing
-    // takes. writePosition is the ring index just after the block.
-    void noteRecordedBlock (const LoudRange& loud, int blockStart, int numSamples, int ringSize, int writePosition,
-                            double sampleRate, const Transport&) noexcept;
+    // takes.
+    void noteRecordedBlock (const LoudRange& loud, const RecordedBlock&, const Transport&) noexcept;
 
     //==============================================================================
     // The message thread.
@@ -87,9 +111,13 @@ public:
     std::optional<CompletedTake> consumeCompletedTake (int ringSize);
     bool consumeResumeEvent() { return resumeEventPending.exchange (false); }
 
+    // The last takes completed (at most historyLength), newest first, of any recording. Any
+    // thread but the audio thread.
+    std::vector<RecentTake> getRecentTakes() const { return history.newestFirst(); }
+
 private:
     void startTransportTake (int blockStart) noexcept;
-    void completeTake (int endPosition, int ringSize) noexcept;
+    void completeTake (int endPosition, const RecordedBlock&) noexcept;
     void dropTake() noexcept;
     void applyRequestedReset() noexcept;
 
@@ -110,6 +138,8 @@ private:
     std::atomic<int> completedStart { 0 };
     std::atomic<int> completedEnd { 0 };
     std::atomic<juce::uint32> completedGeneration { 0 };
+
+    RecentLog<RecentTake, historyLength> history;
 
     // The audio thread's own.
     bool wasPlaying = false;

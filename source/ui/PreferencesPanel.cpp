@@ -24,7 +24,8 @@ PreferencesPanel::PreferencesPanel()
     addAndMakeVisible (gridToggle);
 
     for (auto [label, id, text] : { std::tuple { &hueLabel, "hueLabel", "Color Hue" },
-                                    std::tuple { &bufferLengthLabel, "bufferLengthLabel", "Buffer length" } })
+                                    std::tuple { &bufferLengthLabel, "bufferLengthLabel", "Buffer length" },
+                                    std::tuple { &takesLabel, "takesLabel", "Takes" } })
     {
         label->setComponentID (id);
         label->setText (text, juce::dontSendNotification);
@@ -56,6 +57,20 @@ PreferencesPanel::PreferencesPanel()
     };
     addAndMakeVisible (bufferLengthBox);
 
+    takesFolderButton.setComponentID ("takesFolder");
+    takesFolderButton.onClick = [this] { chooseTakesFolder(); };
+    addAndMakeVisible (takesFolderButton);
+
+    takeFormatBox.setComponentID ("takeFormat");
+    for (const auto& info : takeFormats)
+        takeFormatBox.addItem (juce::String (info.name.data(), info.name.size()), (int) info.format + 1);
+    takeFormatBox.onChange = [this]
+    {
+        if (onTakeFormatChosen && takeFormatBox.getSelectedId() > 0)
+            onTakeFormatChosen ((TakeFormat) (takeFormatBox.getSelectedId() - 1));
+    };
+    addAndMakeVisible (takeFormatBox);
+
     setVisible (false);
 }
 
@@ -64,6 +79,28 @@ PreferencesPanel::~PreferencesPanel() = default;
 void PreferencesPanel::showGrid (bool on) { gridToggle.setToggleState (on, juce::dontSendNotification); }
 void PreferencesPanel::showHue (float hue) { hueSlider.setValue (hue, juce::dontSendNotification); }
 void PreferencesPanel::showBufferLength (double seconds) { bufferLengthBox.setSelectedId (bufferLengthItemFor (seconds), juce::dontSendNotification); }
+void PreferencesPanel::showTakeFormat (TakeFormat format) { takeFormatBox.setSelectedId ((int) format + 1, juce::dontSendNotification); }
+
+void PreferencesPanel::showTakesFolder (const juce::File& folder)
+{
+    shownTakesFolder = folder;
+    takesFolderButton.setButtonText (folder.getFullPathName());
+}
+
+void PreferencesPanel::chooseTakesFolder()
+{
+    folderChooser = std::make_unique<juce::FileChooser> ("Choose the folder for takes", shownTakesFolder);
+    const auto chooserFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories;
+
+    folderChooser->launchAsync (chooserFlags, [this] (const juce::FileChooser& chooser)
+    {
+        const auto folder = chooser.getResult();
+
+        if (folder != juce::File() && onTakesFolderChosen)
+            onTakesFolderChosen (folder);
+    });
+}
+
 float PreferencesPanel::getHue() const { return (float) hueSlider.getValue(); }
 
 juce::Rectangle<int> PreferencesPanel::getBoxBounds() const { return layout::preferencesPanel (getLocalBounds()).box; }
@@ -76,6 +113,9 @@ void PreferencesPanel::resized()
     bufferLengthBox.setBounds (b.bufferBox);
     hueLabel.setBounds (b.hueLabel);
     hueSlider.setBounds (b.hue);
+    takesLabel.setBounds (b.takesLabel);
+    takesFolderButton.setBounds (b.takesFolder);
+    takeFormatBox.setBounds (b.takeFormat);
 }
 
 void PreferencesPanel::mouseDown (const juce::MouseEvent& e)

@@ -5,13 +5,17 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "engine/TakeFormat.h"
+
 #include <functional>
+#include <memory>
 
 namespace quillomat
 {
 
 // The preferences panel: an overlay over the whole window that dims it and shows a box with the
-// grid, the buffer length and the waveform's hue. Presses inside the box on no control are
+// grid, the buffer length, the waveform's hue, and where takes go and in which format. The
+// takes folder's button shows the folder and opens a folder chooser. Presses inside the box on no control are
 // swallowed; a press outside it asks to close the panel. The toolbar stays above it and keeps
 // working. It reports choices through its callbacks and shows what it is told.
 class PreferencesPanel : public juce::Component
@@ -24,11 +28,15 @@ public:
     std::function<void (float)> onHueChanged;
     std::function<void (double)> onBufferLengthChosen; // in seconds
     std::function<void()> onCloseRequested;
+    std::function<void (const juce::File&)> onTakesFolderChosen;
+    std::function<void (TakeFormat)> onTakeFormatChosen;
 
     // What the controls show; none of these calls back.
     void showGrid (bool);
     void showHue (float);
     void showBufferLength (double seconds);
+    void showTakesFolder (const juce::File&);
+    void showTakeFormat (TakeFormat);
 
     float getHue() const;
 
@@ -46,6 +54,13 @@ private:
     juce::ComboBox bufferLengthBox;
     juce::Label hueLabel;
     juce::Slider hueSlider;
+    juce::Label takesLabel;
+    juce::TextButton takesFolderButton;
+    juce::ComboBox takeFormatBox;
+    std::unique_ptr<juce::FileChooser> folderChooser;
+    juce::File shownTakesFolder;
+
+    void chooseTakesFolder();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PreferencesPanel)
 };

@@ -62,13 +62,15 @@ public:
     // the recording's: copied, and not lost.
     bool holds (int first, int count) const noexcept;
 
+    // The ring position of the sample at a ring index of the copy.
+    std::int64_t positionOf (int index) const noexcept;
+
     // Where the first run of runLength loud samples starts in count samples from first: its
     // offset from first, or -1.
     int findLoudRun (int first, int count, int runLength) const noexcept;
 
 private:
     void startAfresh (const CaptureRing::State&);
-    std::int64_t positionOf (int index) const noexcept;
     std::optional<std::int64_t> copy (const CaptureRing&, std::int64_t from, std::int64_t to);
 
     juce::AudioBuffer<float> samples;

@@ -6,6 +6,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <array>
+#include <cmath>
 #include <functional>
 
 namespace quillomat
@@ -57,33 +58,76 @@ void readChunk (const TakeExporter::Take& take, juce::AudioBuffer<float>& chunk,
     }
 }
 
+bool isInteger (TakeFormat format) noexcept
+{
+    return format != TakeFormat::wavFloat32;
+}
+
+// Integer formats hold no infinities or NaN: full scale for the first, silence for the second.
+void makeWritableAsIntegers (juce::AudioBuffer<float>& chunk, int channels, int count)
+{
+    for (int c = 0; c < channels; ++c)
+    {
+        float* samples = chunk.getWritePointer (c);
+
+        for (int i = 0; i < count; ++i)
+            samples[i] = std::isnan (samples[i]) ? 0.0f : juce::jlimit (-1.0f, 1.0f, samples[i]);
+    }
+}
+
 // The count frames of the take from offset on, in its channel mode: straight from the take's
 // memory when they lie there as they are written (both channels, or one, as they are, on one
-// side of the ring's end), otherwise made up in chunk.
+// side of the ring's end, as floats), otherwise made up in chunk.
 std::array<const float*, 2> framesToWrite (const TakeExporter::Take& take, juce::AudioBuffer<float>& chunk, int offset, int count)
 {
     const bool asRecorded = take.channelMode == channelModeStereo || (take.numChannels == 1 && take.channelMode == channelModeMid);
     const bool onOneSide = offset >= take.firstLength || offset + count <= take.firstLength;
 
-    if (asRecorded && onOneSide)
+    if (asRecorded && onOneSide && ! isInteger (take.format))
     {
         const int from = offset < take.firstLength ? take.firstStart + offset : offset - take.firstLength;
         return { take.channels[0] + from, take.channels[(size_t) take.numChannels - 1] + from };
     }
 
     readChunk (take, chunk, offset, count);
+
+    if (isInteger (take.format))
+        makeWritableAsIntegers (chunk, take.numChannels, count);
+
     return { chunk.getReadPointer (0), chunk.getReadPointer (take.numChannels - 1) };
 }
 
-// The last buffered bytes and the header go out only as the file closes, where a full disk is
-// not reported: the header is read back before a write counts as done.
-bool readsBackAsWritten (const juce::File& file, int frames, int channels)
+std::unique_ptr<juce::AudioFormat> audioFormatFor (TakeFormat format)
 {
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
-    const auto expectedBytes = (juce::int64) frames * channels * (juce::int64) sizeof (float);
-    return reader != nullptr && reader->lengthInSamples == frames && (int) reader->numChannels == channels
-        && file.getSize() >= expectedBytes;
+    if (format == TakeFormat::flac24)
+        return std::make_unique<juce::FlacAudioFormat>();
+
+    return std::make_unique<juce::WavAudioFormat>();
+}
+
+// A WAV of a take with a place on the host's timeline says where, as a Broadcast Wave file.
+juce::StringPairArray metadataFor (const TakeExporter::Take& take)
+{
+    if (! take.timelineStart.has_value() || take.format == TakeFormat::flac24)
+        return {};
+
+    return juce::WavAudioFormat::createBWAVMetadata ("Quillomat take", "Quillomat", {}, juce::Time::getCurrentTime(),
+                                                     *take.timelineStart, {});
+}
+
+// The last buffered bytes and the header go out only as the file closes, where a full disk is
+// not reported: the file is read back before a write counts as done.
+bool readsBackAsWritten (const juce::File& file, const TakeExporter::Take& take)
+{
+    const auto format = audioFormatFor (take.format);
+    std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (file.createInputStream().release(), true));
+    const int frames = take.getNumFrames(), channels = take.getNumOutputChannels();
+
+    if (reader == nullptr || reader->lengthInSamples != frames || (int) reader->numChannels != channels)
+        return false;
+
+    const auto bytesPerSample = infoOf (take.format).bitsPerSample / 8;
+    return take.format == TakeFormat::flac24 || file.getSize() >= (juce::int64) frames * channels * bytesPerSample;
 }
 
 // Writes the take a chunk at a time; keepGoing hears the share done after each chunk and
@@ -101,9 +145,13 @@ bool writeTake (const TakeExporter::Take& take, const juce::File& file, const st
     if (auto stream = file.createOutputStream (32768); stream != nullptr && stream->getStatus().wasOk())
     {
         std::unique_ptr<juce::OutputStream> output (std::move (stream));
+        const auto format = audioFormatFor (take.format);
+        const int bits = infoOf (take.format).bitsPerSample;
+        const int flacCompression = 5; // libFLAC's own default
 
-        if (std::unique_ptr<juce::AudioFormatWriter> writer { juce::WavAudioFormat().createWriterFor (
-                output.get(), take.sampleRate, (unsigned int) outputChannels, 32, {}, 0) })
+        if (std::unique_ptr<juce::AudioFormatWriter> writer { format->createWriterFor (
+                output.get(), take.sampleRate, (unsigned int) outputChannels, bits, metadataFor (take),
+                take.format == TakeFormat::flac24 ? flacCompression : 0) })
         {
             output.release(); // the writer owns the stream now
             juce::AudioBuffer<float> chunk (take.numChannels, std::min (frames, chunkFrames));
@@ -122,12 +170,46 @@ bool writeTake (const TakeExporter::Take& take, const juce::File& file, const st
         }
     }
 
-    written = written && readsBackAsWritten (file, frames, outputChannels);
+    written = written && readsBackAsWritten (file, take);
 
     if (! written)
         file.deleteFile();
 
     return written;
+}
+
+juce::File temporaryFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::tempDirectory);
+}
+
+juce::File nextFileIn (const juce::File& folder, TakeFormat format)
+{
+    const auto extension = infoOf (format).extension;
+    return folder.getNonexistentChildFile ("QuillomatExport", juce::String (extension.data(), extension.size()), false);
+}
+
+bool canWriteIn (const juce::File& folder)
+{
+    return (folder.isDirectory() || folder.createDirectory().wasOk()) && folder.isDirectory() && folder.hasWriteAccess();
+}
+
+// Writes into file, and when that fails (but was not stopped) into the temporary folder.
+std::optional<juce::File> writeSomewhere (const TakeExporter::Take& take, const juce::File& file,
+                                          const std::function<bool (float)>& keepGoing, const std::function<bool()>& stopped)
+{
+    if (writeTake (take, file, keepGoing))
+        return file;
+
+    if (stopped() || file.getParentDirectory() == temporaryFolder() || ! canWriteIn (temporaryFolder()))
+        return std::nullopt;
+
+    const auto fallback = nextFileIn (temporaryFolder(), take.format);
+
+    if (writeTake (take, fallback, keepGoing))
+        return fallback;
+
+    return std::nullopt;
 }
 } // namespace
 
@@ -145,14 +227,14 @@ TakeExporter::~TakeExporter()
     waitForThreadToExit (-1);
 }
 
-juce::File TakeExporter::nextExportFile()
+juce::File TakeExporter::placeFor (const juce::File& takesFolder, TakeFormat format)
 {
-    return juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("QuillomatExport", ".wav", false);
+    return nextFileIn (canWriteIn (takesFolder) ? takesFolder : temporaryFolder(), format);
 }
 
-bool TakeExporter::write (const Take& take, const juce::File& file)
+std::optional<juce::File> TakeExporter::write (const Take& take, const juce::File& file)
 {
-    return writeTake (take, file, [] (float) { return true; });
+    return writeSomewhere (take, file, [] (float) { return true; }, [] { return false; });
 }
 
 bool TakeExporter::startWriting (const Take& take, const juce::File& file)
@@ -169,12 +251,18 @@ bool TakeExporter::startWriting (const Take& take, const juce::File& file)
 
 void TakeExporter::run()
 {
-    succeeded.store (writeTake (job, jobFile, [this] (float done)
-    {
-        progress.store (done);
-        return ! threadShouldExit();
-    }));
+    const auto outcome = writeSomewhere (
+        job, jobFile,
+        [this] (float done)
+        {
+            progress.store (done);
+            return ! threadShouldExit();
+        },
+        [this] { return threadShouldExit(); });
 
+    // Read by the message thread only once finished is set.
+    jobFile = outcome.value_or (juce::File());
+    succeeded.store (outcome.has_value());
     finished.store (true);
 }
 

@@ -6,6 +6,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include "WaveformEnvelope.h"
+#include "engine/TakeFormat.h"
 
 #include <array>
 #include <atomic>
@@ -14,11 +15,19 @@
 namespace quillomat
 {
 
-// A take written as a 32-bit float WAV file, a chunk at a time: a stretch of samples (the
-// window's copy of the ring, or any buffer) in a channel mode. "M" writes the mean of the two
-// channels as one; "S" half their difference into both; "L+R" both as they are. A short take
-// is written at once on the calling thread; a long one on the exporter's own thread, whose
-// progress the window shows.
+// A take written as a file, a chunk at a time: a stretch of samples (the window's copy of the
+// ring, or any buffer) in a channel mode and a format. "M" writes the mean of the two channels
+// as one; "S" half their difference into both; "L+R" both as they are. A 32-bit float WAV keeps
+// every sample as recorded; 24- and 16-bit WAV and 24-bit FLAC round them, clip them to full
+// scale, and write silence for samples that are not numbers. A WAV of a take recorded while the
+// host played carries a Broadcast Wave "bext" chunk with its place on the host's timeline.
+//
+// A take goes into the takes folder, made when it is missing, as "QuillomatExport.wav", then
+// "QuillomatExport2.wav" and so on. When the folder cannot be made or written, or the file
+// cannot be written whole there (a full disk), the take goes into the temporary folder
+// instead. A file that could not be written whole is removed, so it is never taken for the
+// take. A short take is written at once on the calling thread; a long one on the exporter's
+// own thread, whose progress the window shows.
 //
 // Threads: the exporter's thread reads the take's samples and nothing else; whoever starts it
 // leaves those samples as they are until isWriting() is false. The progress and the outcome
@@ -37,6 +46,8 @@ public:
         int secondLength = 0;
         int channelMode = channelModeStereo;
         double sampleRate = 44100.0;
+        TakeFormat format = TakeFormat::wavFloat32;
+        std::optional<std::int64_t> timelineStart; // its first sample on the host's timeline
 
         int getNumFrames() const noexcept { return firstLength + secondLength; }
         int getNumOutputChannels() const noexcept;
@@ -45,15 +56,16 @@ public:
     TakeExporter();
     ~TakeExporter() override; // stops a write under way; its file is removed
 
-    // The next free name in the temporary folder: "QuillomatExport.wav", then
-    // "QuillomatExport2.wav" and so on.
-    static juce::File nextExportFile();
+    // Where the next take goes: the next free name in the takes folder, made if it is missing,
+    // or in the temporary folder when the takes folder cannot be made or written.
+    static juce::File placeFor (const juce::File& takesFolder, TakeFormat);
 
-    // Writes the take into file now. True only when the whole file was written and read back; a
-    // file that could not be written whole is removed, so it is never taken for the take.
-    static bool write (const Take&, const juce::File&);
+    // Writes the take into file now, or into the temporary folder when file cannot be written
+    // whole: the file written, once it was written whole and read back.
+    static std::optional<juce::File> write (const Take&, const juce::File&);
 
-    // Writes on the exporter's thread. False, starting nothing, while a write is under way.
+    // Writes on the exporter's thread, as write() does. False, starting nothing, while a write
+    // is under way.
     bool startWriting (const Take&, const juce::File&);
     bool isWriting() const { return isThreadRunning(); }
     float getProgress() const noexcept { return progress.load(); }

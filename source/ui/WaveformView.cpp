@@ -26,6 +26,13 @@ WaveformView::WaveformView (const RingMirror& m, Host& h) : mirror (m), host (h)
 {
     setComponentID ("waveform");
     addAndMakeVisible (strip);
+    addAndMakeVisible (markers);
+
+    markers.onMarkClicked = [this] (int index)
+    {
+        if (index >= 0 && index < (int) shownMarks.size())
+            host.takeMarkClicked (shownMarks[(size_t) index].first, shownMarks[(size_t) index].last);
+    };
 }
 
 WaveformView::~WaveformView() = default;
@@ -213,6 +220,50 @@ void WaveformView::dropSelectionAndPreview()
 {
     clearSelection();
     isSelecting = previewVisible = exportDragArmed = false;
+}
+
+void WaveformView::showTakeMarks (const std::vector<TakeMark>& marks)
+{
+    takeMarks = marks;
+    placeTakeMarks();
+}
+
+// The marks of the takes the view window shows (any part of), over their columns.
+void WaveformView::placeTakeMarks()
+{
+    std::vector<juce::Range<int>> columns;
+    shownMarks.clear();
+
+    for (const auto& mark : takeMarks)
+    {
+        if (const auto range = columnsShowing (mark.first, mark.last); ! range.isEmpty())
+        {
+            columns.push_back (range);
+            shownMarks.push_back (mark);
+        }
+    }
+
+    markers.showMarks (std::move (columns));
+}
+
+// The plot's columns that show ring indices first..last (around the ring's end), or none.
+juce::Range<int> WaveformView::columnsShowing (int first, int last) const noexcept
+{
+    const int total = mirror.getTotalSamples();
+
+    if (total <= 0 || visibleSamples <= 0 || plot().getWidth() <= 0)
+        return {};
+
+    const auto fromStart = normalizeToBuffer ((std::int64_t) first - viewStartIndex);
+    const auto fromEnd = normalizeToBuffer ((std::int64_t) last - viewStartIndex);
+    const bool beganBefore = fromEnd < fromStart; // the take runs into the window from its left
+
+    if (! beganBefore && fromStart >= visibleSamples)
+        return {};
+
+    const auto lastShown = beganBefore && fromStart < visibleSamples ? (std::int64_t) visibleSamples - 1
+                                                                      : std::min (fromEnd, (std::int64_t) visibleSamples - 1);
+    return geometry::columnsDrawing (beganBefore ? 0 : fromStart, lastShown, visibleSamples, plot().getWidth());
 }
 
 // The rectangles cover the columns that draw the selected samples.
@@ -466,6 +517,8 @@ void WaveformView::repaintPictureEdges()
 void WaveformView::resized()
 {
     updateSelectionPixelGeometry();
+    markers.setBounds (plot().withHeight (TakeMarkers::height));
+    placeTakeMarks();
     strip.setBounds (stripArea());
     strip.setWindow (getLocalBounds());
     leftEndBackdrop = {};
@@ -702,12 +755,9 @@ void WaveformView::mouseDown (const juce::MouseEvent& e)
 
     if (e.mods.isPopupMenu())
     {
-        // A right click on the selection clears it; the view stays as it is.
+        // A right click on the selection offers what can be done with it.
         if (selectionHitTest (p))
-        {
-            dropSelectionAndPreview();
-            repaint();
-        }
+            host.selectionMenuRequested (p);
 
         return;
     }

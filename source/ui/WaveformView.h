@@ -8,6 +8,7 @@
 #include "EnvelopePicture.h"
 #include "EnvelopeStrip.h"
 #include "RingMirror.h"
+#include "TakeMarkers.h"
 
 #include <cstdint>
 #include <optional>
@@ -51,6 +52,20 @@ public:
 
         // Whether something shown over the view takes a press at this point of the window.
         virtual bool takesPressAt (juce::Point<int> inWindow) = 0;
+
+        // A right click on the selection, at this point of the view.
+        virtual void selectionMenuRequested (juce::Point<int> inView) = 0;
+
+        // A press on the mark of a recent take: its ring indices, first to last.
+        virtual void takeMarkClicked (int first, int last) = 0;
+    };
+
+    // A recent take: ring indices of its first and last samples.
+    struct TakeMark
+    {
+        int first = 0;
+        int last = 0;
+        bool operator== (const TakeMark&) const = default;
     };
 
     struct Selection
@@ -126,6 +141,10 @@ public:
     // Drops the selection, and lets go of a freeze the view made itself.
     void clearSelectionAndUnfreezeIfAuto();
 
+    // Marks the recent takes, newest first, along the top of the plot where the window shows them.
+    void showTakeMarks (const std::vector<TakeMark>&);
+    const TakeMarkers& getTakeMarkers() const noexcept { return markers; }
+
     // A line at the top of the plot that says what the window cannot show (empty for none).
     void showNotice (const juce::String&);
     const juce::String& getNotice() const noexcept { return notice; }
@@ -190,6 +209,8 @@ private:
     void repaintPictureEdges();
     void followLook();
     juce::Rectangle<int> stripArea() const noexcept;
+    juce::Range<int> columnsShowing (int first, int last) const noexcept;
+    void placeTakeMarks();
     bool selectionHitTest (juce::Point<int>) const;
     void updatePreviewFromMouse (const juce::MouseEvent&);
     void commitSelection();
@@ -245,6 +266,9 @@ private:
 
     EnvelopePicture picture;
     EnvelopeStrip strip { picture };
+    TakeMarkers markers;
+    std::vector<TakeMark> takeMarks;  // newest first
+    std::vector<TakeMark> shownMarks; // those the markers show, in their order
 
     // What makes every column look different, as the picture was last drawn in.
     struct LookKey

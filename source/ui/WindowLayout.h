@@ -59,12 +59,20 @@ struct PanelBounds
     Rect box;    // the panel itself: the window less a sixth of its size on each side
     Rect inside; // where its texts go
     Rect grid, bufferLabel, bufferBox, hueLabel, hue;
+    Rect takesLabel, takesFolder, takeFormat;
 };
+
+// The least height of the panel's box: room for its rows and its footer.
+inline constexpr int preferencesPanelMinHeight = 244;
 
 inline PanelBounds preferencesPanel (Rect window) noexcept
 {
     PanelBounds b;
     b.box = window.reduced (window.getWidth() / 6, window.getHeight() / 6);
+
+    if (b.box.getHeight() < preferencesPanelMinHeight)
+        b.box = b.box.withSizeKeepingCentre (b.box.getWidth(), std::min (preferencesPanelMinHeight, window.getHeight()));
+
     b.inside = b.box.reduced (20);
 
     auto rows = b.inside;
@@ -80,6 +88,13 @@ inline PanelBounds preferencesPanel (Rect window) noexcept
     auto hueRow = rows.removeFromTop (24);
     b.hueLabel = hueRow.removeFromLeft (80);
     b.hue = hueRow.withTrimmedRight (200);
+    rows.removeFromTop (8);
+
+    // Where takes go (a button that shows the folder and chooses another) and their format.
+    auto takesRow = rows.removeFromTop (24);
+    b.takesLabel = takesRow.removeFromLeft (80);
+    b.takeFormat = takesRow.removeFromRight (std::min (140, takesRow.getWidth() / 3));
+    b.takesFolder = takesRow.withTrimmedRight (8);
     return b;
 }
 
@@ -88,6 +103,13 @@ inline Rect reaperHint (Rect window) noexcept
 {
     const int width = std::min (window.getWidth(), 670) - 20;
     return { (window.getWidth() - width) / 2, window.getHeight() - 135, width, 95 };
+}
+
+// What the window just did with a take: a line centred over the bottom of the waveform.
+inline Rect statusToast (Rect window) noexcept
+{
+    const int width = std::min (window.getWidth(), 720) - 40;
+    return { (window.getWidth() - width) / 2, window.getHeight() - 92, width, 48 };
 }
 
 } // namespace quillomat::layout

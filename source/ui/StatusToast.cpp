@@ -1,0 +1,57 @@
+// Quillomat - rolling capture plug-in
+// Copyright (C) 2026 Tervalen Audio. Licensed under the GPL, version 3 or later.
+
+#include "StatusToast.h"
+#include "Fonts.h"
+
+namespace quillomat
+{
+namespace
+{
+constexpr int fadeTicks = 30;
+}
+
+StatusToast::StatusToast()
+{
+    setComponentID ("statusToast");
+    setVisible (false);
+    setInterceptsMouseClicks (false, false);
+}
+
+void StatusToast::show (const juce::String& text)
+{
+    message = text;
+    remainingTicks = ticksShown;
+    setVisible (true);
+    repaint();
+}
+
+void StatusToast::tick()
+{
+    if (! isVisible())
+        return;
+
+    --remainingTicks;
+
+    if (remainingTicks <= 0)
+        setVisible (false);
+    else if (remainingTicks < fadeTicks)
+        repaint();
+}
+
+void StatusToast::paint (juce::Graphics& g)
+{
+    const float fade = juce::jlimit (0.0f, 1.0f, (float) remainingTicks / (float) fadeTicks);
+    const auto area = getLocalBounds().toFloat().reduced (2.0f);
+
+    g.setColour (juce::Colours::black.withAlpha (0.6f * fade));
+    g.fillRoundedRectangle (area, 10.0f);
+    g.setColour (juce::Colours::white.withAlpha (0.15f * fade));
+    g.drawRoundedRectangle (area, 10.0f, 1.0f);
+
+    g.setColour (juce::Colours::white.withAlpha (0.92f * fade));
+    g.setFont (plainFont (13.0f));
+    g.drawFittedText (message, area.toNearestInt().reduced (14, 4), juce::Justification::centred, 2);
+}
+
+} // namespace quillomat
