@@ -223,8 +223,13 @@ void makePictures (const juce::File& folder)
         describeTake (s.editor->getLastExportFile());
     }
 
-    s.processor.getSettings().setTakeFormat (quillomat::TakeFormat::wavFloat32);
     std::cout << "The window with that take selected:\n  " << folder.getChildFile ("take.png").getFullPathName() << std::endl;
+
+    // Saved from the selection's menu (the FLAC just written): the window says where it is.
+    s.editor->actOnSelection (QuillomatAudioProcessorEditor::TakeAction::save);
+    s.tick (1);
+    s.save (folder, "saved");
+    s.processor.getSettings().setTakeFormat (quillomat::TakeFormat::wavFloat32);
 
     // Two more takes; back to the live view, the three are marked along the top.
     for (const double seconds : { 2.0, 2.5 })

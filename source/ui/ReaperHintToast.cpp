@@ -2,7 +2,7 @@
 // Copyright (C) 2026 Tervalen Audio. Licensed under the GPL, version 3 or later.
 
 #include "ReaperHintToast.h"
-#include "Fonts.h"
+#include "ToastCard.h"
 
 namespace quillomat
 {
@@ -58,20 +58,11 @@ void ReaperHintToast::paint (juce::Graphics& g)
     else if (t <= ticksPerSecond - 1)
         fade = (float) t / (float) ticksPerSecond;
 
-    const float alpha = fade * fade;
-    const auto area = getLocalBounds().toFloat().reduced (6.0f);
-
-    g.setColour (juce::Colours::black.withAlpha (0.35f * alpha));
-    g.fillRoundedRectangle (area, 12.0f);
-    g.setColour (juce::Colours::white.withAlpha (0.12f * alpha));
-    g.drawRoundedRectangle (area, 12.0f, 1.0f);
-
-    g.setColour (juce::Colours::white.withAlpha (0.92f * alpha));
-    g.setFont (plainFont (14.0f));
-    g.drawFittedText ("REAPER TIP:\nIf Quillomat is inserted on a normal track,\n"
-                      "disable Anticipative FX to avoid chopped or softened transients.\n\n"
-                      "Right-click track -> Track performance options -> Prevent anticipative FX.",
-                      area.toNearestInt().reduced (18, 12), juce::Justification::centred, 4);
+    paintToastCard (g, getLocalBounds().toFloat().reduced (6.0f), fade * fade,
+                    "REAPER TIP:\nIf Quillomat is inserted on a normal track,\n"
+                    "disable Anticipative FX to avoid chopped or softened transients.\n\n"
+                    "Right-click track -> Track performance options -> Prevent anticipative FX.",
+                    4);
 }
 
 } // namespace quillomat

@@ -2,7 +2,7 @@
 // Copyright (C) 2026 Tervalen Audio. Licensed under the GPL, version 3 or later.
 
 #include "StatusToast.h"
-#include "Fonts.h"
+#include "ToastCard.h"
 
 namespace quillomat
 {
@@ -42,16 +42,7 @@ void StatusToast::tick()
 void StatusToast::paint (juce::Graphics& g)
 {
     const float fade = juce::jlimit (0.0f, 1.0f, (float) remainingTicks / (float) fadeTicks);
-    const auto area = getLocalBounds().toFloat().reduced (2.0f);
-
-    g.setColour (juce::Colours::black.withAlpha (0.6f * fade));
-    g.fillRoundedRectangle (area, 10.0f);
-    g.setColour (juce::Colours::white.withAlpha (0.15f * fade));
-    g.drawRoundedRectangle (area, 10.0f, 1.0f);
-
-    g.setColour (juce::Colours::white.withAlpha (0.92f * fade));
-    g.setFont (plainFont (13.0f));
-    g.drawFittedText (message, area.toNearestInt().reduced (14, 4), juce::Justification::centred, 2);
+    paintToastCard (g, getLocalBounds().toFloat().reduced (2.0f), fade, message, 2);
 }
 
 } // namespace quillomat

@@ -109,7 +109,7 @@ inline Rect reaperHint (Rect window) noexcept
 inline Rect statusToast (Rect window) noexcept
 {
     const int width = std::min (window.getWidth(), 720) - 40;
-    return { (window.getWidth() - width) / 2, window.getHeight() - 92, width, 48 };
+    return { (window.getWidth() - width) / 2, window.getHeight() - 104, width, 64 };
 }
 
 } // namespace quillomat::layout
