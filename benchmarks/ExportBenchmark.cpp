@@ -74,6 +74,7 @@ void benchmarkExport (double rate, const juce::File& folder)
     processor.setBufferLengthSeconds (600.0);
     processor.setRateAndBufferSizeDetails (rate, 4096);
     processor.prepareToPlay (rate, 4096);
+    processor.getSettings().setTakesFolder (folder); // takes go where the baseline writes
 
     std::unique_ptr<QuillomatAudioProcessorEditor> editor (
         dynamic_cast<QuillomatAudioProcessorEditor*> (processor.createEditor()));
@@ -138,6 +139,22 @@ void benchmarkExport (double rate, const juce::File& folder)
     const double before = statusMiB ("VmRSS:");
     const double peakExtra = peakMemoryOfExport();
 
+    // The other formats, once each, beside the same baseline.
+    std::vector<std::pair<std::string, double>> formatTimes;
+
+    for (const auto& format : quillomat::takeFormats)
+    {
+        if (format.format == quillomat::TakeFormat::wavFloat32)
+            continue;
+
+        processor.getSettings().setTakeFormat (format.format);
+        sync();
+        formatTimes.emplace_back (format.name, secondsFor ([&] { ok = editor->exportSelectionToWav() && ok; }));
+        editor->getLastExportFile().deleteFile();
+    }
+
+    processor.getSettings().setTakeFormat (quillomat::TakeFormat::wavFloat32);
+
     std::printf ("10 min at %3.0f kHz: %lld frames, %.0f MiB of WAV\n", rate / 1000.0, (long long) frames, (double) bytes / 1048576.0);
     std::printf ("  export %.3f s, baseline write %.3f s: ratio %.2f (medians of %d turns)%s\n", exportTime, baseline,
                  exportTime / baseline, repetitions, ok ? "" : "  (an export FAILED)");
@@ -145,6 +162,9 @@ void benchmarkExport (double rate, const juce::File& folder)
                  exportTime / baseline, exportTime / baseline <= 1.5 ? "met" : "missed");
     std::printf ("  memory held before the export %.0f MiB (ring and the window's copy); peak on top during the export %.1f MiB\n",
                  before, peakExtra);
+
+    for (const auto& [name, seconds] : formatTimes)
+        std::printf ("  as %s: %.3f s, %.2fx the float WAV's raw write\n", name.c_str(), seconds, seconds / baseline);
 
     // A take of ten seconds from the same ring.
     selectNewest (*editor, processor, (int) (10.0 * rate));
