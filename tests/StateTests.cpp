@@ -137,6 +137,21 @@ TEST_F (State, ARoundTripRestoresAllSevenSettingsInAFreshInstance)
     EXPECT_EQ (prefs.getDoubleValue ("bufferSeconds"), 600.0);
 }
 
+// A writer that counts the text's terminating zero in its length (JUCE's does not) still
+// writes our state: the zero ends the text.
+TEST_F (State, AStateWhoseLengthCountsItsTerminatingZeroIsRead)
+{
+    const juce::String text ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <QuillomatState hueOffset=\"0.5\" bufferSeconds=\"300\"/>");
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt ((int) text.getNumBytesAsUTF8() + 1);
+    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
+
+    restore (out.getMemoryBlock());
+    EXPECT_EQ (settings().hueOffset, 0.5f);
+    EXPECT_EQ (settings().bufferSeconds, 300.0);
+}
+
 TEST_F (State, SavingWritesTheWindowSizeToThePreferencesAndChangesNothing)
 {
     restore (stateFromXml ("<QuillomatState editorWidth=\"1234\" zoomFactor=\"3\"/>"));

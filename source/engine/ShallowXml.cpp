@@ -103,14 +103,10 @@ public:
         return true;
     }
 
-    // Only whitespace (and the terminating zero some writers add) is left.
+    // Only whitespace is left.
     bool isAtEnd() noexcept
     {
         skipSpace();
-
-        while (at < text.size() && text[at] == '\0')
-            ++at;
-
         return at == text.size();
     }
 
@@ -122,6 +118,11 @@ private:
 
 bool isShallowXml (std::string_view text, std::string_view rootTag, std::string_view childTag) noexcept
 {
+    // The terminating zero some writers count in the text's length ends it, as it does for
+    // JUCE's parser.
+    while (! text.empty() && text.back() == '\0')
+        text.remove_suffix (1);
+
     if (! isCleanText (text))
         return false;
 
