@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets everything up and runs Quillomat's main job: installs the packages, builds the
-# plug-in, installs the bundle into ~/.vst3 and plays a built-in signal through the
-# installed plug-in in our headless host, with a transport start and stop. Last it paints
-# pictures of the plug-in window in its main states into build/pictures/.
+# plug-in, installs the VST3 bundle into ~/.vst3 and the LV2 bundle into ~/.lv2, and plays a
+# built-in signal through the installed plug-in in our headless host, with a transport start
+# and stop. Last it paints pictures of the plug-in window in its main states into
+# build/pictures/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,6 +15,12 @@ mkdir -p ~/.vst3
 rm -rf ~/.vst3/Quillomat.vst3
 cp -r "$bundle" ~/.vst3/
 echo "Installed $HOME/.vst3/Quillomat.vst3"
+
+lv2=$(find build/Quillomat_artefacts -type d -name Quillomat.lv2 | head -n 1)
+mkdir -p ~/.lv2
+rm -rf ~/.lv2/Quillomat.lv2
+cp -r "$lv2" ~/.lv2/
+echo "Installed $HOME/.lv2/Quillomat.lv2 (LV2 URI https://tervalen.audio/plugins/quillomat)"
 
 build/quillomat-host demo ~/.vst3/Quillomat.vst3
 
