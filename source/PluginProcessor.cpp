@@ -121,6 +121,18 @@ void QuillomatAudioProcessor::clearBuffer()
 void QuillomatAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
+    record (buffer);
+
+    // Standalone, the plug-in records its input and sends nothing out: its input is never
+    // muted, and passing it on to the speakers could feed back into a microphone. In a host
+    // the audio passes through untouched.
+    if (wrapperType == wrapperType_Standalone)
+        buffer.clear();
+}
+
+// The block into the ring, and the transport and the takes followed.
+void QuillomatAudioProcessor::record (const juce::AudioBuffer<float>& buffer) noexcept
+{
     const CaptureRing::Block block (ring);
 
     const int numSamples = buffer.getNumSamples();

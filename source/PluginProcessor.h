@@ -146,6 +146,7 @@ private:
     void resizeRing();
     void applyChosenLength();
     void requestReaperHint() noexcept;
+    void record (const juce::AudioBuffer<float>&) noexcept;
 
     const juce::String hostDescription;
     const bool isReaper;

@@ -13,7 +13,8 @@ packages=(
     xdotool libgtk-3-dev         # real pointer events, and a drop target not built on JUCE
     ardour                       # a real DAW's VST3 scanner, used by the tests
     lilv-utils liblilv-dev jalv  # LV2 hosts not built on JUCE, for the LV2 plug-in's tests
-    jackd2 python3               # a JACK server (its dummy driver) for jalv; the LV2 checks' script
+    jackd2 libjack-jackd2-dev    # a JACK server (its dummy driver) for jalv and the standalone
+    python3                      # the LV2 checks' script
 )
 
 missing=()
