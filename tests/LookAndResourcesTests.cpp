@@ -207,8 +207,10 @@ TEST_F (Look, PopupItemsAreTextOnly)
     look.drawPopupMenuItem (g, image.getBounds(), true, true, true, true, true, "Separator", {}, nullptr, nullptr);
     EXPECT_EQ (countPixels (image, [] (juce::Colour c) { return c.getAlpha() > 0; }), 0);
 
+    // The text in white: JUCE 8 smooths glyph edges more than JUCE 7, so few pixels of a 13 px
+    // text are pure white there; the probe counts the near-white, mostly opaque ones.
     look.drawPopupMenuItem (g, image.getBounds(), false, false, true, true, true, "Clear", {}, nullptr, nullptr);
-    EXPECT_GT (countPixels (image, [] (juce::Colour c) { return c == juce::Colours::white; }), 5);
+    EXPECT_GT (countPixels (image, [] (juce::Colour c) { return c.getAlpha() > 128 && c.getSaturation() < 0.1f && c.getBrightness() > 0.8f; }), 5);
     EXPECT_EQ (look.getPopupMenuBorderSize(), 4);
     EXPECT_EQ (look.getPopupMenuFont().getHeight(), 13.0f);
 }

@@ -64,7 +64,7 @@ int runCommand (const juce::String& command, const juce::String& bundlePath, con
     };
 
     if (command == "identity")
-        runIdentity (bundlePath, report);
+        withPlugin ([&] (LoadedPlugin& p) { return runIdentity (p, report); });
     else if (command == "layouts")
         withPlugin ([&] (LoadedPlugin& p) { return runLayouts (p, report); });
     else if (command == "passthrough")
@@ -74,8 +74,8 @@ int runCommand (const juce::String& command, const juce::String& bundlePath, con
     else if (command == "demo")
     {
         std::cout << "Quillomat demo: loading " << bundlePath << std::endl;
-        runIdentity (bundlePath, report);
-        withPlugin ([&] (LoadedPlugin& p) { return runLayouts (p, report) && runTransportDemo (p, report) && runPassThrough (p, report); });
+        withPlugin ([&] (LoadedPlugin& p)
+                    { return runIdentity (p, report) && runLayouts (p, report) && runTransportDemo (p, report) && runPassThrough (p, report); });
         runStateRoundTrip (bundlePath, report);
     }
     else if (command == "window")

@@ -213,10 +213,10 @@ bool runStateRoundTrip (const juce::String& bundlePath, Report& report)
     return report.passed();
 }
 
-bool runIdentity (const juce::String& bundlePath, Report& report)
+bool runIdentity (LoadedPlugin& plugin, Report& report)
 {
     report.heading ("Identity");
-    const auto d = findDescription (bundlePath);
+    const auto& d = plugin.description;
 
     report.check (d.pluginFormatName == "VST3", "format: " + d.pluginFormatName);
     report.check (d.name == "Quillomat", "name: " + d.name);
@@ -224,8 +224,11 @@ bool runIdentity (const juce::String& bundlePath, Report& report)
     report.check (d.version == "1.2.0", "version: " + d.version);
     report.check (d.category == "Fx", "category: " + d.category);
     report.check (! d.isInstrument, juce::String ("instrument: ") + (d.isInstrument ? "yes" : "no"));
-    report.check (d.numInputChannels == 2 && d.numOutputChannels == 2,
-                  "channels in/out: " + juce::String (d.numInputChannels) + "/" + juce::String (d.numOutputChannels));
+
+    // From the instance's own buses: JUCE 8 describes a bundle from its moduleinfo.json without
+    // making an instance, and that description carries no channel counts.
+    const int ins = plugin.ownLayout.getMainInputChannels(), outs = plugin.ownLayout.getMainOutputChannels();
+    report.check (ins == 2 && outs == 2, "channels in/out: " + juce::String (ins) + "/" + juce::String (outs));
     return report.passed();
 }
 

@@ -10,7 +10,7 @@ namespace quillomat::host
 {
 
 // The name, vendor, version, category and buses the bundle declares.
-bool runIdentity (const juce::String& bundlePath, Report&);
+bool runIdentity (LoadedPlugin&, Report&);
 
 // Mono refused, stereo accepted; the plug-in is left in stereo.
 bool runLayouts (LoadedPlugin&, Report&);

@@ -35,6 +35,7 @@ std::unique_ptr<LoadedPlugin> loadPlugin (const juce::String& bundlePath, juce::
     if (plugin->instance == nullptr)
         return nullptr;
 
+    plugin->ownLayout = plugin->instance->getBusesLayout();
     plugin->instance->setPlayHead (&plugin->playHead);
     plugin->instance->setPlayConfigDetails (2, 2, hostSampleRate, hostMaxBlock);
     plugin->instance->prepareToPlay (hostSampleRate, hostMaxBlock);

@@ -21,6 +21,7 @@ struct LoadedPlugin
 {
     juce::PluginDescription description;
     std::unique_ptr<juce::AudioPluginInstance> instance;
+    juce::AudioProcessor::BusesLayout ownLayout; // the buses the instance declared before the host chose any
     support::TransportPlayHead playHead;
 };
 
