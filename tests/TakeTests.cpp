@@ -10,10 +10,19 @@
 #include <unistd.h>
 
 // JUCE's own step of its message loop, which a test without a modal loop pumps by hand.
+#if JUCE_MAJOR_VERSION >= 8
+namespace juce::detail
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+using juce::detail::dispatchNextMessageOnSystemQueue;
+#else
 namespace juce
 {
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 }
+using juce::dispatchNextMessageOnSystemQueue;
+#endif
 
 using namespace quillomat;
 using namespace quillomat::test;
@@ -399,7 +408,7 @@ protected:
     static void closeMenus()
     {
         for (int step = 0; step < 100 && juce::PopupMenu::dismissAllActiveMenus(); ++step)
-            while (juce::dispatchNextMessageOnSystemQueue (true)) {}
+            while (dispatchNextMessageOnSystemQueue (true)) {}
     }
 
     juce::String said() { return editor->getStatus().isVisible() ? editor->getStatus().getMessage() : juce::String(); }
@@ -545,7 +554,7 @@ TEST_F (TakeMenu, CopyingThePathPutsItOnTheClipboard)
         menu->keyPressed (juce::KeyPress (key));
 
     for (int step = 0; step < 100 && juce::SystemClipboard::getTextFromClipboard() != file.getFullPathName(); ++step)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
+        if (! dispatchNextMessageOnSystemQueue (true))
             juce::Thread::sleep (5);
 
     EXPECT_EQ (juce::SystemClipboard::getTextFromClipboard(), file.getFullPathName());
