@@ -19,21 +19,11 @@ import sys
 import tempfile
 import time
 
-SKIP = 77
 SCANNER = "/usr/lib/ardour7/ardour-vst3-scanner"
 LV2_URI = "https://tervalen.audio/plugins/quillomat"
-JUCE_BASE64 = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
 
-
-def fail(message):
-    print("FAILED: " + message)
-    sys.exit(1)
-
-
-def check(condition, message):
-    if not condition:
-        fail(message)
-    print("ok: " + message)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from host_checks import check, from_juce_base64, same_settings, settings_in, skip  # noqa: E402
 
 
 def preferences(home, hue, grid, seconds, width, height):
@@ -43,22 +33,6 @@ def preferences(home, hue, grid, seconds, width, height):
     with open(os.path.join(folder, "Quillomat.settings"), "w") as out:
         out.write('<?xml version="1.0" encoding="UTF-8"?>\n\n<PROPERTIES>\n' + "".join(
             '  <VALUE name="%s" val="%s"/>\n' % item for item in values.items()) + "</PROPERTIES>\n")
-
-
-# The seven settings in a state block, wherever it lies inside a host's wrapping.
-def settings_in(block):
-    at = block.find(b"VC2!")
-    if at < 0:
-        return None
-    length = int.from_bytes(block[at + 4:at + 8], "little")
-    text = block[at + 8:at + 8 + length].decode(errors="replace")
-    return {k: float(v) for k, v in re.findall(r'(\w+)="([^"]*)"', text.split("<QuillomatState", 1)[-1])}
-
-
-def from_juce_base64(text):
-    size, _, chars = text.partition(".")
-    number = sum(JUCE_BASE64.index(c) << (6 * i) for i, c in enumerate(chars))
-    return (number & ((1 << (8 * int(size))) - 1)).to_bytes(int(size), "little")
 
 
 # What a saved session holds of both plug-ins: the VST3's chunk, and the LV2's state directory.
@@ -87,8 +61,7 @@ def run_lua(script, work, env, succeeded):
         try:
             time.sleep(1.5)
             if server.poll() is not None:
-                print("SKIPPED: a JACK server on the dummy driver would not start here")
-                sys.exit(SKIP)
+                skip("a JACK server on the dummy driver would not start here")
             run = subprocess.run(["ardour7-lua", path], capture_output=True, text=True, env=env, timeout=180)
         finally:
             server.terminate()
@@ -111,8 +84,7 @@ def main():
 
     for tool in ("ardour7-lua", "jackd", SCANNER):
         if shutil.which(tool) is None:
-            print("SKIPPED: %s is not installed" % tool)
-            return SKIP
+            skip("%s is not installed" % tool)
 
     work = tempfile.mkdtemp(prefix="quillomat-ardour-")
     home = os.path.join(work, "home")
@@ -150,8 +122,8 @@ Session:save_state("", false, false, false, false, false)
 
         vst3, lv2 = saved_settings(session, "session")
         print("saved: vst3", vst3, "lv2", lv2)
-        check(vst3 is not None and all(vst3[k] == v for k, v in CHOSEN.items()), "the VST3's state in the session holds the chosen settings")
-        check(lv2 is not None and all(lv2[k] == v for k, v in CHOSEN.items()), "the LV2's state in the session holds them too")
+        check(same_settings(vst3, CHOSEN), "the VST3's state in the session holds the chosen settings")
+        check(same_settings(lv2, CHOSEN), "the LV2's state in the session holds them too")
 
         # New instances now start from the defaults: only the session can bring the values back.
         preferences(home, 0.0, 0, 120.0, 900, 420)
@@ -168,8 +140,8 @@ Session:save_state("reloaded", false, false, false, false, false)
 
         vst3, lv2 = saved_settings(session, "reloaded")
         print("reloaded: vst3", vst3, "lv2", lv2)
-        check(vst3 is not None and all(vst3[k] == v for k, v in CHOSEN.items()), "the VST3 restored its settings from the session")
-        check(lv2 is not None and all(lv2[k] == v for k, v in CHOSEN.items()), "the LV2 restored its settings from the session")
+        check(same_settings(vst3, CHOSEN), "the VST3 restored its settings from the session")
+        check(same_settings(lv2, CHOSEN), "the LV2 restored its settings from the session")
     finally:
         shutil.rmtree(work, ignore_errors=True)
     return 0

@@ -21,55 +21,10 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from host_checks import check, fail, from_juce_base64, juce_base64, same_settings, settings_in, skip, state_block  # noqa: E402
+
 URI = "https://tervalen.audio/plugins/quillomat"
-SKIP = 77
-
-
-def fail(message):
-    print("FAILED: " + message)
-    sys.exit(1)
-
-
-def skip(message):
-    print("SKIPPED: " + message)
-    sys.exit(SKIP)
-
-
-def check(condition, message):
-    if not condition:
-        fail(message)
-    print("ok: " + message)
-
-
-# JUCE's base64 of a memory block (MemoryBlock::toBase64Encoding): the size, a dot, then the
-# bytes as one little-endian number, six bits a character.
-JUCE_BASE64 = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
-
-
-def juce_base64(data):
-    number = int.from_bytes(data, "little")
-    chars = ((len(data) * 8) + 5) // 6
-    return str(len(data)) + "." + "".join(JUCE_BASE64[(number >> (6 * i)) & 63] for i in range(chars))
-
-
-def from_juce_base64(text):
-    size, _, chars = text.partition(".")
-    number = sum(JUCE_BASE64.index(c) << (6 * i) for i, c in enumerate(chars))
-    return (number & ((1 << (8 * int(size))) - 1)).to_bytes(int(size), "little")
-
-
-# A project state as juce::AudioProcessor::copyXmlToBinary lays it out.
-def state_block(attributes):
-    xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <QuillomatState " + " ".join(
-        '%s="%s"' % item for item in attributes.items()) + "/>"
-    text = xml.encode()
-    return struct.pack("<II", 0x21324356, len(text)) + text + b"\0"
-
-
-def state_of(block):
-    length = struct.unpack("<I", block[4:8])[0]
-    text = block[8:8 + length].rstrip(b"\0").decode()
-    return dict(re.findall(r'(\w+)="([^"]*)"', text.split("<QuillomatState", 1)[1]))
 
 
 def write_state_dir(folder, attributes):
@@ -85,16 +40,11 @@ def write_state_dir(folder, attributes):
 def read_state_dir(folder):
     text = open(os.path.join(folder, "state.ttl")).read()
     match = re.search(re.escape(URI) + r':StateString> "([^"]*)"', text)
-    return state_of(from_juce_base64(match.group(1))) if match else None
+    return settings_in(from_juce_base64(match.group(1))) if match else None
 
 
 CHOSEN = {"editorWidth": "1000", "editorHeight": "500", "zoomFactor": "4.0", "ampScale": "2.0",
           "hueOffset": "0.25", "showGrid": "1", "bufferSeconds": "300.0"}
-
-
-def same_settings(found, wanted):
-    return found is not None and set(found) == set(wanted) and all(
-        float(found[k]) == float(v) for k, v in wanted.items())
 
 
 # Stereo frames, raw floats: a tone with noise, and NaN (with a payload), infinities, a
