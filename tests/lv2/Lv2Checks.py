@@ -4,6 +4,7 @@
 #
 # The LV2 plug-in in hosts not built on JUCE:
 #   Lv2Checks.py info   BUNDLE_DIR             lilv's lv2info describes it as we mean it
+#   Lv2Checks.py apply  BUNDLE_DIR             lilv's lv2apply runs a WAV file through it
 #   Lv2Checks.py audio  BUNDLE_DIR LV2_HOST    audio passes bit for bit through a lilv host
 #   Lv2Checks.py state  BUNDLE_DIR LV2_HOST    the seven settings restore and save through lilv
 #   Lv2Checks.py jalv   BUNDLE_DIR LV2_HOST    jalv runs it on a JACK server (dummy driver),
@@ -75,6 +76,25 @@ def check_info(bundles):
     check("MidiEvent" not in dsp, "no MIDI in or out")
     version = re.search(r"lv2:minorVersion (\d+) ;\s*lv2:microVersion (\d+)", dsp)
     check(version is not None and version.groups() == ("2", "0"), "the version is 1.2.0 (LV2 minor 2, micro 0)")
+
+
+def check_apply(work):
+    for tool in ("lv2apply", "sox"):
+        if shutil.which(tool) is None:
+            skip("%s is not installed" % tool)
+
+    source, result = os.path.join(work, "in.wav"), os.path.join(work, "out.wav")
+    subprocess.run(["sox", "-n", "-r", "48000", "-c", "2", "-b", "32", "-e", "floating-point", source,
+                    "synth", "3", "sine", "440", "vol", "0.5"], check=True)
+    run = subprocess.run(["lv2apply", "-i", source, "-o", result, URI], capture_output=True, text=True)
+
+    if run.returncode != 0 and "unsupported type" in run.stderr:
+        skip("lv2apply cannot run it: lilv 0.24's lv2apply refuses plug-ins with atom ports (%s), and every "
+             "JUCE LV2 plug-in has two; lv2_audio runs audio through a lilv host of ours instead" % run.stderr.strip())
+
+    check(run.returncode == 0, "lv2apply ran the plug-in (%s)" % run.stderr.strip())
+    raw = [subprocess.run(["sox", f, "-t", "f32", "-"], capture_output=True, check=True).stdout for f in (source, result)]
+    check(raw[0] == raw[1], "the file came out bit for bit")
 
 
 def check_audio(host):
@@ -177,6 +197,8 @@ def main():
     try:
         if which == "info":
             check_info(bundles)
+        elif which == "apply":
+            check_apply(work)
         elif which == "audio":
             check_audio(sys.argv[3])
         elif which == "state":
