@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs all the tests: the unit tests, the headless-host checks on the
-# built bundle, Ardour's scanner, the fuzzers, the stress test built a second time with
+# built bundle, Ardour's scanner and a headless Ardour session, the LV2 plug-in in lilv's hosts
+# and jalv, the standalone recorder on JACK, the fuzzers, the stress test built a second time with
 # ThreadSanitizer (in build-tsan/), and the unit tests and the fuzzer built a third time with
 # AddressSanitizer and UndefinedBehaviorSanitizer (in build-asan/).
 set -euo pipefail

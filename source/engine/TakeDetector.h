@@ -58,7 +58,7 @@ public:
         std::int64_t start = 0;
         std::int64_t end = 0;
         juce::uint32 generation = 0;
-        juce::uint32 unused = 0;
+        juce::uint32 unused = 0; // pads the entry to whole 64-bit words for its log
     };
 
     static constexpr std::size_t historyLength = 16;
