@@ -50,12 +50,14 @@ def saved_settings(session_dir, snapshot):
 
 
 # Runs a Lua script in Ardour's session runner on a JACK server of its own: a server that
-# outlived one client may refuse the next. A run whose server failed under it is tried again.
-def run_lua(script, work, env, succeeded):
+# outlived one client may refuse the next. A run whose server failed under it is tried again,
+# after prepare() has put back what the run needs (a failed run may leave a half-made session).
+def run_lua(script, work, env, succeeded, prepare=lambda: None):
     path = os.path.join(work, "script.lua")
     open(path, "w").write(script)
 
-    for attempt in range(3):
+    for attempt in range(4):
+        prepare()
         server = subprocess.Popen(["jackd", "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "1024"], env=env,
                                   stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT)
         try:
@@ -115,7 +117,8 @@ Session:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
 ARDOUR.LuaAPI.usleep(500000)
 print("rolled", Session:transport_sample())
 Session:save_state("", false, false, false, false, false)
-''' % (session, LV2_URI), work, env, lambda out: re.search(r"rolled\s+[1-9]", out) is not None)
+''' % (session, LV2_URI), work, env, lambda out: re.search(r"rolled\s+[1-9]", out) is not None,
+                      lambda: shutil.rmtree(session, ignore_errors=True))
         check("loaded vst3 true lv2 true" in out, "the session carries the VST3 and the LV2 plug-in on one track")
         rolled = re.search(r"rolled\s+(\d+)", out)
         check(rolled is not None and int(rolled.group(1)) > 48000, "the transport rolled (%s samples)" % (rolled.group(1) if rolled else "no"))
