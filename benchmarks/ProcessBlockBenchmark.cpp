@@ -82,11 +82,16 @@ void processBlockWithCapture (benchmark::State& state, bool captureOn)
 
     auto block = noiseBlock (size);
     juce::MidiBuffer midi;
+    juce::int64 timeline = 0;
 
     for (auto _ : state)
     {
         processor.processBlock (block, midi);
         benchmark::ClobberMemory();
+
+        // The host's timeline runs on with the audio, as it does while a host plays.
+        timeline += size;
+        playHead.samplePosition.store (timeline, std::memory_order_relaxed);
     }
 
     state.SetItemsProcessed (state.iterations() * size);
