@@ -401,15 +401,15 @@ void benchmarkSteps (const Ring& ring, LongestStep& longest)
 
     for (const char* what : { "letting go of the view", "freezing it" })
     {
-        const double handler = millisecondsFor ([&] { support::click (freeze); });
+        const double click = millisecondsFor ([&] { support::click (freeze); });
         Steps after;
 
         do
             after.add (session.step (true));
         while (! session.view().isPictureComplete() && after.steps.size() < 600);
 
-        longest.note (std::max (handler, after.longest()), std::string (ring.name) + ": " + what);
-        std::printf ("  %s %.2f ms, then %zu steps to draw it, the longest %.2f ms\n", what, handler, after.steps.size(), after.longest());
+        longest.note (std::max (click, after.longest()), std::string (ring.name) + ": " + what);
+        std::printf ("  %s %.2f ms, then %zu steps to draw it, the longest %.2f ms\n", what, click, after.steps.size(), after.longest());
     }
 
     // Emptying the ring with Refresh, and the step that starts the window's copy afresh.

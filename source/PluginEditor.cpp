@@ -563,14 +563,11 @@ bool QuillomatAudioProcessorEditor::exportSelectionToWav()
     if (! take.has_value())
         return false;
 
-    const auto file = TakeExporter::write (*take, TakeExporter::placeFor (takesFolder(), take->format));
-    lastExportFile = file.value_or (juce::File());
-
-    if (! file.has_value())
+    if (! writeIntoTakesFolder (*take))
         return false;
 
     written = selectionKey();
-    written.file = *file;
+    written.file = lastExportFile;
     return true;
 }
 
@@ -588,6 +585,13 @@ bool QuillomatAudioProcessorEditor::writeSelectionToWav (const juce::AudioBuffer
     if (take.numChannels <= 0 || take.firstLength <= 0)
         return false;
 
+    return writeIntoTakesFolder (take);
+}
+
+// Writes a take now, into the takes folder or the temporary folder; the file becomes the last
+// export, or none when it could not be written.
+bool QuillomatAudioProcessorEditor::writeIntoTakesFolder (const TakeExporter::Take& take)
+{
     const auto file = TakeExporter::write (take, TakeExporter::placeFor (takesFolder(), take.format));
     lastExportFile = file.value_or (juce::File());
     return file.has_value();

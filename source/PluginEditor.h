@@ -141,6 +141,7 @@ private:
     };
 
     std::pair<FileState, juce::File> fileOfSelection();
+    bool writeIntoTakesFolder (const quillomat::TakeExporter::Take&);
     void completeAction (TakeAction, const juce::File&);
     juce::File takesFolder() const;
 

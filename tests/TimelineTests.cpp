@@ -105,7 +105,9 @@ TEST (RecentLog, ReadersSeeOnlyWholeEntriesWhileTheWriterOverwritesThem)
             ASSERT_EQ (entries[i].negative, -entries[i].n);
 
             if (i > 0)
+            {
                 ASSERT_EQ (entries[i].n, entries[i - 1].n - 1);
+            }
         }
 
         entriesSeen += (std::int64_t) entries.size();

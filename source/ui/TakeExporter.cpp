@@ -191,7 +191,8 @@ juce::File nextFileIn (const juce::File& folder, TakeFormat format)
 
 bool canWriteIn (const juce::File& folder)
 {
-    return (folder.isDirectory() || folder.createDirectory().wasOk()) && folder.isDirectory() && folder.hasWriteAccess();
+    // Making a folder that is already there succeeds; a file in its place does not.
+    return folder.createDirectory().wasOk() && folder.isDirectory() && folder.hasWriteAccess();
 }
 
 // Writes into file, and when that fails (but was not stopped) into the temporary folder.

@@ -65,7 +65,6 @@ public:
     {
         int first = 0;
         int last = 0;
-        bool operator== (const TakeMark&) const = default;
     };
 
     struct Selection

@@ -12,7 +12,9 @@
 # BUNDLE_DIR is the folder holding Quillomat.lv2. Each check runs with a home and a temporary
 # folder of its own. A check whose tools cannot run here exits with 77 (CTest's skip) and says why.
 
+import math
 import os
+import random
 import re
 import shutil
 import signal
@@ -51,9 +53,7 @@ CHOSEN = {"editorWidth": "1000", "editorHeight": "500", "zoomFactor": "4.0", "am
 # Stereo frames, raw floats: a tone with noise, and NaN (with a payload), infinities, a
 # denormal and a huge value among them.
 def test_signal(frames):
-    import random
     random.seed(7)
-    import math
     samples = [math.sin(i * 0.013 + c) * 0.8 + random.uniform(-0.1, 0.1) for i in range(frames) for c in range(2)]
     raw = bytearray(struct.pack("<%df" % len(samples), *samples))
     for k, bits in enumerate([0x7fc00123, 0x7f800000, 0xff800000, 0x00000001, 0x7149f2ca]):
