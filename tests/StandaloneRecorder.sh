@@ -17,18 +17,19 @@ ok() { echo "ok: $*"; }
 above() { awk -v value="$1" -v limit="$2" 'BEGIN { exit !(value > limit) }'; }
 peak() { sox "$1" -n "${@:2}" stat 2>&1 | awk '/Maximum amplitude/ {print $3}'; }
 
-for tool in jackd jack_metro jack_connect jack_lsp jack_rec xdotool sox soxi awk; do
+for tool in jackd jack_wait jack_metro jack_connect jack_lsp jack_rec xdotool sox soxi awk; do
     command -v "$tool" >/dev/null || { echo "SKIPPED: $tool is not installed"; exit 77; }
 done
 
 export HOME=$work/home TMPDIR=$work
-export JACK_DEFAULT_SERVER=quillomat-standalone-$$ JACK_NO_AUDIO_RESERVATION=1
+# One name for this test's server, so that one killed before it could leave gives its slot to
+# the next rather than use up JACK's few; slow clients get 20 s a cycle on a busy machine.
+export JACK_DEFAULT_SERVER=quillomat-standalone JACK_NO_AUDIO_RESERVATION=1
 mkdir -p "$HOME/.config"
 
-jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
+jackd --no-realtime -t 20000 -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
 pids+=($!)
-sleep 1.5
-jack_lsp >/dev/null 2>&1 || { echo "SKIPPED: a JACK server on the dummy driver would not start here"; exit 77; }
+jack_wait -w -t 20 >/dev/null 2>&1 || { echo "SKIPPED: a JACK server on the dummy driver would not start here"; exit 77; }
 
 # JUCE's standalone keeps its audio device in ~/.config/Quillomat.settings: JACK, as a user
 # would choose it in the window's options.

@@ -23,7 +23,7 @@ SCANNER = "/usr/lib/ardour7/ardour-vst3-scanner"
 LV2_URI = "https://tervalen.audio/plugins/quillomat"
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from host_checks import check, from_juce_base64, same_settings, settings_in, skip  # noqa: E402
+from host_checks import check, start_jack, stop_jack, from_juce_base64, same_settings, settings_in, skip  # noqa: E402
 
 
 def preferences(home, hue, grid, seconds, width, height):
@@ -58,16 +58,11 @@ def run_lua(script, work, env, succeeded, prepare=lambda: None):
 
     for attempt in range(4):
         prepare()
-        server = subprocess.Popen(["jackd", "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "1024"], env=env,
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT)
+        server = start_jack(env, 1024)
         try:
-            time.sleep(1.5)
-            if server.poll() is not None:
-                skip("a JACK server on the dummy driver would not start here")
             run = subprocess.run(["ardour7-lua", path], capture_output=True, text=True, env=env, timeout=180)
         finally:
-            server.terminate()
-            server.wait(timeout=10)
+            stop_jack(server)
             time.sleep(0.5)
 
         print(run.stdout[-2000:])
@@ -84,7 +79,7 @@ CHOSEN = {"hueOffset": 0.25, "showGrid": 1.0, "bufferSeconds": 300.0, "editorWid
 def main():
     vst3_bundle, lv2_bundle = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
 
-    for tool in ("ardour7-lua", "jackd", SCANNER):
+    for tool in ("ardour7-lua", "jackd", "jack_wait", SCANNER):
         if shutil.which(tool) is None:
             skip("%s is not installed" % tool)
 

@@ -25,7 +25,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from host_checks import check, fail, from_juce_base64, juce_base64, same_settings, settings_in, skip, state_block  # noqa: E402
+from host_checks import check, fail, start_jack, stop_jack, from_juce_base64, juce_base64, same_settings, settings_in, skip, state_block  # noqa: E402
 
 URI = "https://tervalen.audio/plugins/quillomat"
 
@@ -121,22 +121,17 @@ def check_state(host, work):
 
 
 def check_jalv(host, work):
-    for tool in ("jackd", "jalv", "jack_metro", "jack_rec", "jack_connect", "sox"):
+    for tool in ("jackd", "jack_wait", "jalv", "jack_metro", "jack_rec", "jack_connect", "sox"):
         if shutil.which(tool) is None:
             skip("%s is not installed" % tool)
 
     # A server of our own, by name, so no other JACK client or server here is touched.
-    os.environ["JACK_DEFAULT_SERVER"] = "quillomat-%d" % os.getpid()
+    os.environ["JACK_DEFAULT_SERVER"] = "quillomat-jalv"
     os.environ["JACK_NO_AUDIO_RESERVATION"] = "1"
-    server = subprocess.Popen(["jackd", "--no-realtime", "-n", os.environ["JACK_DEFAULT_SERVER"], "-d", "dummy",
-                               "-r", "48000", "-p", "256"], stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT)
+    server = start_jack(os.environ, 256)
     clients = []
 
     try:
-        time.sleep(1.5)
-        if server.poll() is not None:
-            skip("the JACK server on the dummy driver would not start here")
-
         chosen = os.path.join(work, "chosen")
         write_state_dir(chosen, CHOSEN)
         log = open(os.path.join(work, "jalv.log"), "w+")
@@ -180,8 +175,7 @@ def check_jalv(host, work):
         for client in clients:
             if client.poll() is None:
                 client.kill()
-        server.terminate()
-        server.wait(timeout=10)
+        stop_jack(server)
 
 
 def main():

@@ -5,8 +5,10 @@
 # and write it (the block JUCE's copyXmlToBinary lays out, and JUCE's own base64,
 # MemoryBlock::toBase64Encoding, that its LV2 wrapper stores it in).
 
+import os
 import re
 import struct
+import subprocess
 import sys
 
 SKIP = 77  # CTest's skip
@@ -26,6 +28,36 @@ def check(condition, message):
     if not condition:
         fail(message)
     print("ok: " + message)
+
+
+# A JACK server on the dummy driver, without real-time scheduling, once it takes clients. The
+# server named by JACK_DEFAULT_SERVER in env, or the default one. Each test keeps one name, so
+# that a server killed before it could leave (a test timed out) gives its slot to the next
+# rather than use up JACK's few. Clients may be slow on a busy machine: they get 20 s a cycle
+# before the server gives up on them.
+def start_jack(env, period):
+    server = subprocess.Popen(["jackd", "--no-realtime", "-t", "20000", "-d", "dummy", "-r", "48000", "-p", str(period)]
+                              if "JACK_DEFAULT_SERVER" not in env else
+                              ["jackd", "--no-realtime", "-t", "20000", "-n", env["JACK_DEFAULT_SERVER"], "-d", "dummy",
+                               "-r", "48000", "-p", str(period)],
+                              env=env, stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT)
+    ready = subprocess.run(["jack_wait", "-w", "-t", "20"], env=env, capture_output=True, text=True)
+
+    if server.poll() is not None or ready.returncode != 0:
+        server.kill()
+        server.wait()
+        skip("a JACK server on the dummy driver would not start here (%s)" % ready.stdout.strip())
+
+    return server
+
+
+def stop_jack(server):
+    server.terminate()
+    try:
+        server.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        server.kill()
+        server.wait()
 
 
 JUCE_BASE64 = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
