@@ -413,7 +413,11 @@ void QuillomatAudioProcessorEditor::tickReaperHint()
 
 void QuillomatAudioProcessorEditor::tickCaptureEvents()
 {
-    if (handlePlaybackCaptureOnStop() || ! processor.consumePlaybackResumeEvent())
+    // A take waiting now completed after any transport start this tick brings (a start drops
+    // the take before it): then the start is stale and the take is held.
+    const bool resumed = processor.consumePlaybackResumeEvent();
+
+    if (handlePlaybackCaptureOnStop() || ! resumed)
         return;
 
     processor.releasePlaybackCaptureFreeze();
@@ -441,8 +445,14 @@ bool QuillomatAudioProcessorEditor::handlePlaybackCaptureOnStop()
     if (ringLength <= 0 || take->generation != mirror.getGeneration())
         return false; // the take's recording is gone
 
-    holdTakeOf ((int) geometry::normalizeToBuffer (take->start, ringLength),
-                (int) geometry::normalizeToBuffer ((std::int64_t) take->end - 1, ringLength));
+    // Blocks recorded since the take completed may have overwritten its oldest samples.
+    const auto span = heldTakeSpan (take->start, take->end, mirror.getCopiedUpTo(), ringLength);
+
+    if (span.length() <= 0)
+        return false;
+
+    holdTakeOf ((int) geometry::normalizeToBuffer (span.start, ringLength),
+                (int) geometry::normalizeToBuffer (span.end - 1, ringLength));
     return true;
 }
 
@@ -453,7 +463,7 @@ void QuillomatAudioProcessorEditor::holdTakeOf (int first, int last)
     const int ringLength = mirror.getTotalSamples();
 
     // Leave out the moment of the stop itself.
-    const double rate = processor.getSampleRate();
+    const double rate = mirror.getSampleRate();
     const int endTrim = rate > 0.0 ? (int) std::round (captureEndTrimSeconds * rate) : 0;
 
     if (endTrim > 0 && inclusiveSpan (first, last, ringLength) > endTrim + 32)
@@ -513,7 +523,8 @@ QuillomatAudioProcessorEditor::ExportedTake QuillomatAudioProcessorEditor::selec
 {
     const auto& selection = waveformView.getSelection();
     const auto prefs = settings.getExportPrefs();
-    return { selection.start, selection.end, waveformView.getChannelMode(), prefs.format, prefs.takesFolder, {} };
+    const auto firstPosition = mirror.getTotalSamples() > 0 ? mirror.positionOf ((int) waveformView.normalizeToBuffer (selection.start)) : -1;
+    return { mirror.getGeneration(), firstPosition, selection.start, selection.end, waveformView.getChannelMode(), prefs.format, prefs.takesFolder, {} };
 }
 
 std::optional<TakeExporter::Take> QuillomatAudioProcessorEditor::takeOfSelection() const
@@ -542,7 +553,7 @@ std::optional<TakeExporter::Take> QuillomatAudioProcessorEditor::takeOfSelection
     take.firstLength = selection.wraps ? valid - start : length;
     take.secondLength = length - take.firstLength;
     take.channelMode = waveformView.getChannelMode();
-    take.sampleRate = processor.getSampleRate() > 0.0 ? processor.getSampleRate() : fallbackSampleRate;
+    take.sampleRate = mirror.getSampleRate() > 0.0 ? mirror.getSampleRate() : fallbackSampleRate;
     take.format = settings.getExportPrefs().format;
     take.timelineStart = processor.getTimelinePosition (mirror.getGeneration(), mirror.positionOf (start));
 
@@ -592,7 +603,7 @@ bool QuillomatAudioProcessorEditor::writeSelectionToWav (const juce::AudioBuffer
 // export, or none when it could not be written.
 bool QuillomatAudioProcessorEditor::writeIntoTakesFolder (const TakeExporter::Take& take)
 {
-    const auto file = TakeExporter::write (take, TakeExporter::placeFor (takesFolder(), take.format));
+    const auto file = TakeExporter::write (take, TakeExporter::folderFor (takesFolder()));
     lastExportFile = file.value_or (juce::File());
     return file.has_value();
 }
@@ -613,11 +624,10 @@ std::pair<QuillomatAudioProcessorEditor::FileState, juce::File> QuillomatAudioPr
     if ((std::int64_t) take->getNumFrames() * take->getNumOutputChannels() <= shortTakeSamples)
         return exportSelectionToWav() ? std::pair (FileState::ready, lastExportFile) : std::pair (FileState::failed, juce::File());
 
-    lastExportFile = TakeExporter::placeFor (takesFolder(), take->format);
+    lastExportFile = juce::File();
     writing = selectionKey();
-    writing.file = lastExportFile;
 
-    if (! exporter.startWriting (*take, lastExportFile))
+    if (! exporter.startWriting (*take, TakeExporter::folderFor (takesFolder())))
         return { FileState::failed, {} };
 
     waveformView.showExportProgress (0.0f);
@@ -633,6 +643,8 @@ bool QuillomatAudioProcessorEditor::dragOutSelection()
 
     if (state == FileState::ready)
         dragOut (file);
+    else if (state == FileState::failed && waveformView.isHeld())
+        status.show ("The take could not be written");
 
     return state == FileState::writing;
 }

@@ -158,9 +158,13 @@ private:
     quillomat::StatusToast status;
     quillomat::TakeExporter exporter; // after the mirror it reads, so it stops first
 
-    // Which selection a file holds: the last one written, and the one being written.
+    // Which selection a file holds: the last one written, and the one being written. The
+    // recording and the ring position of its first sample tell the same span of other audio
+    // (a ring cleared since, or recorded over) from it.
     struct ExportedTake
     {
+        juce::uint32 generation = 0;
+        std::int64_t firstPosition = -1;
         std::int64_t start = -1, end = -1;
         int channelMode = -1;
         quillomat::TakeFormat format = quillomat::TakeFormat::wavFloat32;
@@ -169,8 +173,8 @@ private:
 
         bool isOf (const ExportedTake& other) const noexcept
         {
-            return start == other.start && end == other.end && channelMode == other.channelMode
-                && format == other.format && folder == other.folder;
+            return generation == other.generation && firstPosition == other.firstPosition && start == other.start
+                && end == other.end && channelMode == other.channelMode && format == other.format && folder == other.folder;
         }
     };
 

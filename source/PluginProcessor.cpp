@@ -97,7 +97,7 @@ void QuillomatAudioProcessor::resizeRing()
         if (seconds > sizedForSeconds)
             continue;
 
-        if (ring.resize (ringSamplesFor (preparedSampleRate, seconds)))
+        if (ring.resize (ringSamplesFor (preparedSampleRate, seconds), preparedSampleRate))
         {
             ringSeconds.store (ring.getNumSamples() > 0 ? seconds : 0.0);
             ringCutShort.store (cutShort);
@@ -144,7 +144,7 @@ void QuillomatAudioProcessor::record (const juce::AudioBuffer<float>& buffer) no
         return;
 
     const bool captureOn = takes.isEnabled();
-    const int blockStart = ring.getWritePosition();
+    const auto blockStart = ring.getWrittenSamples();
     const auto transport = takes.followTransport (getPlayHead(), captureOn, blockStart);
 
     if (transport.started)
@@ -163,13 +163,11 @@ void QuillomatAudioProcessor::record (const juce::AudioBuffer<float>& buffer) no
     if (! takes.recordsBlock (captureOn, loud, transport))
         return;
 
-    const auto position = ring.getWrittenSamples();
     ring.write (audio, numChannels, numSamples, ! leadingSilence);
-    timeline.noteBlock (ring.getGeneration(), position, numSamples, transport.timeline);
+    timeline.noteBlock (ring.getGeneration(), blockStart, numSamples, transport.timeline);
 
     if (captureOn)
-        takes.noteRecordedBlock (loud, { blockStart, numSamples, ring.getNumSamples(), ring.getWritePosition(), position + numSamples, getSampleRate() },
-                                 transport);
+        takes.noteRecordedBlock (loud, { blockStart, numSamples, ring.getNumSamples(), getSampleRate() }, transport);
 }
 
 void QuillomatAudioProcessor::requestReaperHint() noexcept
@@ -211,10 +209,10 @@ bool QuillomatAudioProcessor::consumePlaybackResumeEvent() { return takes.consum
 
 std::optional<TakeDetector::CompletedTake> QuillomatAudioProcessor::consumeCompletedTake()
 {
-    const auto take = takes.consumeCompletedTake (ring.getNumSamples());
+    const auto take = takes.consumeCompletedTake();
 
     // A take of a recording since cleared or resized points at audio that is gone.
-    if (! take.has_value() || take->generation != ring.getGeneration())
+    if (! take.has_value() || take->generation != ring.getGeneration() || ring.getNumSamples() <= 0)
         return std::nullopt;
 
     return take;
@@ -227,8 +225,8 @@ bool QuillomatAudioProcessor::consumePlaybackStopEvent (int& start, int& end)
     if (! take.has_value())
         return false;
 
-    start = take->start;
-    end = take->end;
+    start = wrapIndex (take->start, ring.getNumSamples());
+    end = wrapIndex (take->end, ring.getNumSamples());
     return true;
 }
 

@@ -111,7 +111,8 @@ public:
     bool isCaptureFreezeHeld() const noexcept { return takes.isCaptureFreezeHeld(); }
     void releasePlaybackCaptureFreeze();
 
-    // A completed take of the ring's current recording, if one waits (end exclusive).
+    // A completed take of the ring's current recording, if one waits: ring positions, end
+    // exclusive. The second form gives its ends as ring indices.
     std::optional<quillomat::TakeDetector::CompletedTake> consumeCompletedTake();
     bool consumePlaybackStopEvent (int& start, int& end);
     bool consumePlaybackResumeEvent();

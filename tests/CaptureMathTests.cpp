@@ -94,30 +94,31 @@ TEST (RingSpan, SplitsAStretchAtTheRingsEnd)
     }
 }
 
-TEST (TakeSpan, UsesTheCountedLengthOnlyWhenStartAndEndNearlyMeet)
+TEST (TakeSpan, KeepsAllOfATakeTheRingStillHolds)
 {
     struct Case
     {
-        std::int64_t start, end, counted;
+        std::int64_t start, end, written;
         int ring;
         TakeSpan expected;
     };
 
     const Case cases[] = {
-        { 5000, 5164, 100, 100'000, { 5064, 5164 } },       // short take: start from the length
-        { 1000, 9000, 8000, 100'000, { 1000, 9000 } },      // ordinary take
-        { 1000, 1000, 100'000, 100'000, { 1000, 1000 } },   // exactly one ring: start = end
-        { 1000, 1100, 300'000, 100'000, { 1100, 1100 } },   // whole rings plus a short stop block
-        { 99'990, 20, 30, 100'000, { 99'990, 20 } },        // wraps the ring's end
-        { 50, 40, 0, 100'000, { 50, 40 } },                 // nothing counted (sound take)
-        { 5, 7, 2'000'000, 100, { 7, 7 } },                 // many rings below zero
+        { 5000, 5164, 5164, 100'000, { 5000, 5164 } },                // short take, nothing older overwritten
+        { 1000, 9000, 20'000, 100'000, { 1000, 9000 } },              // ended before the newest block
+        { 0, 100'000, 100'000, 100'000, { 0, 100'000 } },             // exactly one ring
+        { 0, 150'000, 150'000, 100'000, { 50'000, 150'000 } },        // longer than the ring: all the ring holds
+        { 10, 310'000, 310'010, 100'000, { 210'010, 310'000 } },      // three rings, with a block after its end
+        { 2'000'000, 2'000'050, 2'000'050, 100, { 2'000'000, 2'000'050 } }, // far into a long recording
+        { 40, 40, 40, 100, { 40, 40 } },                              // empty
+        { 0, 500, 5000, 100, { 500, 500 } },                          // overwritten whole: nothing held
     };
 
     for (const auto& c : cases)
     {
-        const auto span = takeSpanFor (c.start, c.end, c.counted, c.ring);
-        EXPECT_EQ (span.start, c.expected.start) << c.start << ".." << c.end << " counted " << c.counted;
-        EXPECT_EQ (span.end, c.expected.end) << c.start << ".." << c.end << " counted " << c.counted;
+        const auto span = heldTakeSpan (c.start, c.end, c.written, c.ring);
+        EXPECT_EQ (span.start, c.expected.start) << c.start << ".." << c.end << " written " << c.written;
+        EXPECT_EQ (span.end, c.expected.end) << c.start << ".." << c.end << " written " << c.written;
     }
 }
 

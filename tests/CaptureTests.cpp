@@ -80,20 +80,21 @@ TEST_F (Capture, ALoudStopBlockEndsAfterItsLastLoudSample)
     EXPECT_EQ (span->end, 1024 + 300);
 }
 
-TEST_F (Capture, ShortTakesStartFromTheirCountedLength)
+// A take runs from where the transport started, however short; one longer than the ring
+// keeps all of the ring that still holds it (ring positions, end exclusive).
+TEST_F (Capture, ATakeKeepsAllOfItselfThatTheRingHolds)
 {
     struct Case
     {
         const char* name;
-        int startPosition, counted, stopBlock;
-        int expectedStart, expectedEnd;
+        int startPosition, played, stopBlock;
+        std::int64_t expectedStart, expectedEnd;
     };
 
     const Case cases[] = {
-        // 100 counted samples from position 5000, then a quiet 64-sample stop block.
-        { "short take", 5000, 100, 64, 5064, 5164 },
-        // Exactly one ring of counted audio and a short stop block: start = end.
-        { "one whole ring", 0, ringSamples, 64, 64, 64 },
+        { "short take", 5000, 100, 64, 5000, 5164 },
+        { "one whole ring", 0, ringSamples, 64, 64, ringSamples + 64 },
+        { "two and a half rings", 1000, ringSamples * 5 / 2, 64, 1000 + ringSamples * 3 / 2 + 64, 1000 + ringSamples * 5 / 2 + 64 },
     };
 
     for (const auto& c : cases)
@@ -101,14 +102,14 @@ TEST_F (Capture, ShortTakesStartFromTheirCountedLength)
         prepare (rate);
         feed (c.startPosition, quiet, 4096);
         playHead.playing = true;
-        feed (c.counted, loud, 4000);
+        feed (c.played, loud, 4000);
         playHead.playing = false;
         feed (c.stopBlock, quiet, c.stopBlock);
 
-        const auto span = takeStopEvent();
-        ASSERT_TRUE (span.has_value()) << c.name;
-        EXPECT_EQ (span->start, c.expectedStart) << c.name;
-        EXPECT_EQ (span->end, c.expectedEnd) << c.name;
+        const auto take = processor->consumeCompletedTake();
+        ASSERT_TRUE (take.has_value()) << c.name;
+        EXPECT_EQ (take->start, c.expectedStart) << c.name;
+        EXPECT_EQ (take->end, c.expectedEnd) << c.name;
     }
 }
 
@@ -133,16 +134,16 @@ TEST_F (Capture, ASoundTakeNeedsAFullTenthOfSilence)
     EXPECT_TRUE (takeStopEvent().has_value());
 }
 
-TEST_F (Capture, ASoundTakeEndingExactlyAtIndexZeroEndsAtTheWritePosition)
+TEST_F (Capture, ASoundTakeEndingExactlyAtTheRingsEndEndsThere)
 {
     feed (ringSamples - 100, quiet, 4000);
-    feed (100, loud, 100); // last loud sample is the ring's last index: it ends at index 0
+    feed (100, loud, 100); // the last loud sample is at the ring's last index
     feed (100, quiet, 100);
 
-    const auto span = takeStopEvent();
-    ASSERT_TRUE (span.has_value());
-    EXPECT_EQ (span->start, ringSamples - 100);
-    EXPECT_EQ (span->end, 100);
+    const auto take = processor->consumeCompletedTake();
+    ASSERT_TRUE (take.has_value());
+    EXPECT_EQ (take->start, ringSamples - 100);
+    EXPECT_EQ (take->end, ringSamples);
 }
 
 TEST_F (Capture, AStopEventTakenLateStillReportsTheTakeThatEnded)

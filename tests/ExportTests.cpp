@@ -72,7 +72,9 @@ TEST_F (Export, ATakeAcrossTheRingsEndComesOutInOrder)
     EXPECT_TRUE (wav.samples == expected (450'000, 30'000 - 80, 480'000, quillomat::channelModeStereo));
 }
 
-TEST_F (Export, FilesAreNumberedAndAHostWithoutARateGives44100)
+// A file is numbered past those already there, and keeps the rate its audio was recorded at
+// whatever rate the host reports since (none, here).
+TEST_F (Export, FilesAreNumberedAndKeepTheRateTheirAudioWasRecordedAt)
 {
     prepare (48000.0);
     open();
@@ -89,7 +91,7 @@ TEST_F (Export, FilesAreNumberedAndAHostWithoutARateGives44100)
 
     processor->setRateAndBufferSizeDetails (0.0, 512);
     ASSERT_TRUE (editor->exportSelectionToWav());
-    EXPECT_EQ (readWithSox (editor->getLastExportFile()).rate, 44100);
+    EXPECT_EQ (readWithSox (editor->getLastExportFile()).rate, 48000);
 }
 
 TEST_F (Export, ABufferIsWrittenAsItIs)
@@ -198,8 +200,6 @@ TEST_F (Export, ALongTakeIsWrittenOffTheMessageThread)
     mouse.dragTo (from + juce::Point<int> (40, 0));
 
     // The handler has returned; the file is being written and the selection shows it.
-    const auto file = editor->getLastExportFile();
-    EXPECT_EQ (file.getFileName(), "QuillomatExport.wav");
     EXPECT_TRUE (view().getExportProgress().has_value());
 
     for (int ticks = 0; ticks < 2000 && view().getExportProgress().has_value(); ++ticks)
@@ -211,6 +211,8 @@ TEST_F (Export, ALongTakeIsWrittenOffTheMessageThread)
 
     mouse.up (from + juce::Point<int> (42, 0));
     tick();
+    const auto file = editor->getLastExportFile();
+    EXPECT_EQ (file.getFileName(), "QuillomatExport.wav");
     ASSERT_TRUE (file.existsAsFile());
     const auto wav = readWithSox (file);
     EXPECT_EQ (wav.frames, 3'000'000);

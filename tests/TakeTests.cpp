@@ -142,6 +142,31 @@ TEST_F (Takes, AWavSaysWhereOnTheTimelineItsFirstSampleWasPlayed)
     }
 }
 
+// A count-in before the timeline's zero: a take whose first sample was played before zero has
+// no place a time reference can hold, and carries none; one from zero on carries its exact one.
+TEST_F (Takes, ATakeFromBeforeTheTimelinesZeroCarriesNoTimeReference)
+{
+    prepare (48000.0);
+    open();
+    click (button (SleekLookAndFeel::playbackCaptureId)); // capture off: every block is recorded
+
+    playFrom (-96'000, 192'000); // ring 0..191999 is timeline -96000..95999
+
+    const std::pair<int, std::optional<std::uint64_t>> cases[] = {
+        { 0, std::nullopt }, { 95'000, std::nullopt }, { 95'999, std::nullopt },
+        { 96'000, 0 },       { 97'000, 1000 },         { 150'000, 54'000 },
+    };
+
+    for (const auto& [first, expected] : cases)
+    {
+        const auto file = exportOf (first, first + 99);
+        ASSERT_TRUE (file.existsAsFile()) << first;
+        const auto bext = readBext (file);
+        ASSERT_EQ (bext.has_value(), expected.has_value()) << first;
+        EXPECT_EQ (bext.value_or (Bext {}).timeReference, expected.value_or (0)) << first;
+    }
+}
+
 // Playback Capture's own take, dragged out, lands where it was played.
 TEST_F (Takes, ACapturedTakeCarriesItsPlaceOnTheTimeline)
 {

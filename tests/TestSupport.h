@@ -23,15 +23,15 @@ namespace quillomat::test
 
 using namespace quillomat::support;
 
-// A file system of a few KiB mounted for the test's life, to see what a full disk (or a
+// A file system of a few KiB (64 unless told) mounted for the test's life, to see what a full disk (or a
 // read-only one) does. Needs root; isMounted() is false where it cannot be had.
 class SmallFileSystem
 {
 public:
-    explicit SmallFileSystem (const juce::File& where, bool readOnly = false) : mountPoint (where)
+    explicit SmallFileSystem (const juce::File& where, bool readOnly = false, juce::int64 bytes = 65536) : mountPoint (where)
     {
         mountPoint.createDirectory();
-        const juce::String options = readOnly ? "size=64k,ro" : "size=64k";
+        const juce::String options = "size=" + juce::String (bytes) + (readOnly ? ",ro" : "");
         const auto command = "mount -t tmpfs -o " + options + " tmpfs '" + mountPoint.getFullPathName() + "' 2>/dev/null";
         mounted = geteuid() == 0 && std::system (command.toRawUTF8()) == 0;
     }

@@ -2,7 +2,7 @@
 // Copyright (C) 2026 Tervalen Audio. Licensed under the GPL, version 3 or later.
 //
 // The small pieces of arithmetic the capture engine and the window share: ring lengths,
-// ring index wrapping, the loud-sample scan and the span a completed take reports.
+// ring index wrapping, the loud-sample scan and the part of a take the ring still holds.
 // Pure functions, safe on any thread, no allocation.
 
 #pragma once
@@ -193,25 +193,21 @@ inline bool anySampleAbove (const float* const* channels, int numChannels, int n
     return detail::findFirstLoud (channels, numChannels, 0, numSamples, threshold) >= 0;
 }
 
-// The ring span a completed take reports, end exclusive. When the start and end nearly
-// coincide (the take filled the ring a whole number of times, or stopped within a few
-// samples of where it began), the counted length says where it really started.
+// The part of a completed take the ring still holds, in ring positions, end exclusive. A take
+// that began before the ring's oldest sample (one longer than the ring) keeps all of the ring
+// that holds it: from the oldest sample still there, with written samples in the ring so far.
 struct TakeSpan
 {
-    int start = 0;
-    int end = 0;
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+
+    std::int64_t length() const noexcept { return end - start; }
 };
 
-inline constexpr int startFromLengthWindow = 256;
-
-inline TakeSpan takeSpanFor (std::int64_t startPosition, std::int64_t endPosition, std::int64_t countedSamples, int ringSize) noexcept
+inline TakeSpan heldTakeSpan (std::int64_t start, std::int64_t end, std::int64_t written, int ringSize) noexcept
 {
-    std::int64_t start = startPosition;
-
-    if (countedSamples > 0 && wrapIndex (endPosition - startPosition, ringSize) < startFromLengthWindow)
-        start = endPosition - countedSamples;
-
-    return { wrapIndex (start, ringSize), wrapIndex (endPosition, ringSize) };
+    const auto oldestHeld = std::min (end, std::max ((std::int64_t) 0, written - ringSize));
+    return { std::clamp (start, oldestHeld, end), end };
 }
 
 } // namespace quillomat

@@ -90,11 +90,12 @@ CaptureRing::Block::Block (CaptureRing& r) noexcept : ring (r)
 CaptureRing::Block::~Block() { ring.inBlock.store (false, std::memory_order_release); }
 
 //==============================================================================
-bool CaptureRing::resize (int samplesPerChannel)
+bool CaptureRing::resize (int samplesPerChannel, double rate)
 {
     const int samples = std::max (0, samplesPerChannel);
     const Hold hold (*this);
     bool allocated = true;
+    sampleRate.store (std::isfinite (rate) && rate > 0.0 ? rate : 0.0);
 
     if (storage.getNumChannels() != numChannels || storage.getNumSamples() != samples)
     {
@@ -232,6 +233,7 @@ CaptureRing::State CaptureRing::getState() const noexcept
 {
     State state;
     state.generation = generation.load();
+    state.sampleRate = sampleRate.load();
     state.numSamples = size.load();
     state.numChannels = state.numSamples > 0 ? numChannels : 0;
     state.writtenSamples = written.load (std::memory_order_acquire);
@@ -303,7 +305,7 @@ CaptureRing::Copy CaptureRing::tryCopyPositions (juce::uint32 recording, std::in
     from = std::max ({ from, to - ringSize, (std::int64_t) 0 });
 
     if (to <= from)
-        return { CopyResult::copied, to };
+        return { CopyResult::copied, to, sampleRate.load() };
 
     const auto span = ringSpan (wrapIndex (from, ringSize), (int) (to - from), ringSize);
 
@@ -315,7 +317,7 @@ CaptureRing::Copy CaptureRing::tryCopyPositions (juce::uint32 recording, std::in
 
     // Read after the samples: a sample a newer block overwrote lies below this.
     const auto overwrittenBelow = claimed.load (std::memory_order_acquire) - ringSize;
-    return { CopyResult::copied, std::clamp (overwrittenBelow, from, to) };
+    return { CopyResult::copied, std::clamp (overwrittenBelow, from, to), sampleRate.load() };
 }
 
 juce::AudioBuffer<float> CaptureRing::tryCopyAll() const

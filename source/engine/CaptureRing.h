@@ -44,9 +44,10 @@ public:
     //==============================================================================
     // Sizing: never on the audio thread.
 
-    // Sizes the ring for this many samples per channel and empties it, starting a new recording.
-    // False when the memory cannot be had: there is then no ring until the next sizing.
-    bool resize (int samplesPerChannel);
+    // Sizes the ring for this many samples per channel and empties it, starting a new recording
+    // at sampleRate (0 when unknown). False when the memory cannot be had: there is then no ring
+    // until the next sizing.
+    bool resize (int samplesPerChannel, double sampleRate = 0.0);
 
     // Empties the ring without resizing it, starting a new recording.
     void clear();
@@ -115,6 +116,7 @@ public:
         int writePosition = 0; // ring index of the next sample
         std::int64_t writtenSamples = 0;
         juce::uint32 generation = 0;
+        double sampleRate = 0.0; // the recording's, 0 when unknown; read apart from the generation
     };
 
     State getState() const noexcept;
@@ -139,6 +141,7 @@ public:
     {
         CopyResult result = CopyResult::busy;
         std::int64_t intactFrom = 0; // positions from here on are certainly the recording's
+        double sampleRate = 0.0;     // the recording's, when copied (0 when unknown)
     };
 
     // Copies positions [from, to) of the given recording into dest, shaped like the ring, at
@@ -164,6 +167,7 @@ private:
     std::atomic<float> level { 0.0f };
     std::atomic<bool> seenAudio { false };
     std::atomic<juce::uint32> generation { 0 };
+    std::atomic<double> sampleRate { 0.0 }; // set with the generation, while held
 
     std::atomic<bool> busy { false };
     std::atomic<bool> inBlock { false };

@@ -8,7 +8,7 @@
 namespace quillomat
 {
 
-TakeDetector::Transport TakeDetector::followTransport (juce::AudioPlayHead* playHead, bool captureOn, int blockStart) noexcept
+TakeDetector::Transport TakeDetector::followTransport (juce::AudioPlayHead* playHead, bool captureOn, std::int64_t blockStart) noexcept
 {
     applyRequestedReset();
 
@@ -41,7 +41,7 @@ TakeDetector::Transport TakeDetector::followTransport (juce::AudioPlayHead* play
     return transport;
 }
 
-void TakeDetector::followRecording (juce::uint32 ringGeneration, bool captureOn, const Transport& transport, int blockStart) noexcept
+void TakeDetector::followRecording (juce::uint32 ringGeneration, bool captureOn, const Transport& transport, std::int64_t blockStart) noexcept
 {
     if (ringGeneration == takeGeneration)
         return;
@@ -72,63 +72,47 @@ bool TakeDetector::recordsBlock (bool captureOn, const LoudRange& loud, const Tr
 
 void TakeDetector::noteRecordedBlock (const LoudRange& loud, const RecordedBlock& block, const Transport& transport) noexcept
 {
-    const int blockStart = block.start, numSamples = block.numSamples, ringSize = block.ringSize;
-
     if (loud.hasSound() && ! captureActive)
     {
-        startPosition = wrapIndex ((std::int64_t) blockStart + loud.first, ringSize);
-        countedSamples = 0;
+        startPosition = block.start + loud.first;
         captureActive = true;
         silenceSamples = 0;
-        lastSoundEnd = 0;
         startedBySound = ! transport.playing;
     }
 
     if (captureActive && loud.hasSound())
     {
-        lastSoundEnd = wrapIndex ((std::int64_t) blockStart + loud.last + 1, ringSize);
+        lastSoundEnd = block.start + loud.last + 1;
         silenceSamples = 0;
     }
 
     if (captureActive && startedBySound && ! loud.hasSound())
     {
-        silenceSamples = (int) std::min ((std::int64_t) silenceSamples + numSamples, (std::int64_t) maxRingSamples);
+        silenceSamples = (int) std::min ((std::int64_t) silenceSamples + block.numSamples, (std::int64_t) maxRingSamples);
 
         if (silenceSamples >= silenceTimeoutSamples (block.sampleRate))
         {
-            // A last loud sample that ended exactly at index 0 reads as "none"; the take then
-            // ends at the write position.
-            completeTake (lastSoundEnd > 0 ? lastSoundEnd : block.writePosition, block);
+            completeTake (lastSoundEnd, block);
             startedBySound = false;
             silenceSamples = 0;
-            lastSoundEnd = 0;
         }
     }
 
-    if (captureActive && transport.playing)
-        countedSamples += numSamples;
-
-    if (transport.stopped && ! startedBySound)
-        completeTake (loud.hasSound() ? wrapIndex ((std::int64_t) blockStart + loud.last + 1, ringSize) : block.writePosition, block);
+    if (transport.stopped && captureActive && ! startedBySound)
+        completeTake (loud.hasSound() ? block.start + loud.last + 1 : block.end(), block);
 }
 
-void TakeDetector::startTransportTake (int blockStart) noexcept
+void TakeDetector::startTransportTake (std::int64_t blockStart) noexcept
 {
     captureActive = true;
-    countedSamples = 0;
     startPosition = blockStart;
 }
 
-void TakeDetector::completeTake (int endPosition, const RecordedBlock& block) noexcept
+void TakeDetector::completeTake (std::int64_t endPosition, const RecordedBlock& block) noexcept
 {
     // Worked out here: by the time the window takes the event, the next take may have begun.
-    const int ringSize = block.ringSize;
-    const auto span = takeSpanFor (startPosition, endPosition, countedSamples, ringSize);
-
-    // In ring positions for the history: the end lies at most one ring behind the write position.
-    const auto end = block.writtenSamples - wrapIndex ((std::int64_t) block.writePosition - span.end, ringSize);
-    const auto length = wrapIndex ((std::int64_t) span.end - span.start, ringSize);
-    history.append ({ end - (length > 0 ? length : ringSize), end, takeGeneration, 0 });
+    const auto span = heldTakeSpan (startPosition, endPosition, block.end(), block.ringSize);
+    history.append ({ span.start, span.end, takeGeneration, 0 });
 
     const auto sequence = completedSequence.load (std::memory_order_relaxed);
     completedSequence.store (sequence + 1, std::memory_order_relaxed);
@@ -147,9 +131,8 @@ void TakeDetector::dropTake() noexcept
     captureActive = false;
     startedBySound = false;
     startPosition = 0;
-    countedSamples = 0;
-    silenceSamples = 0;
     lastSoundEnd = 0;
+    silenceSamples = 0;
 }
 
 //==============================================================================
@@ -192,9 +175,9 @@ void TakeDetector::setFrozen (bool shouldBeFrozen)
         captureFreeze.store (false);
 }
 
-std::optional<TakeDetector::CompletedTake> TakeDetector::consumeCompletedTake (int ringSize)
+std::optional<TakeDetector::CompletedTake> TakeDetector::consumeCompletedTake()
 {
-    if (! stopEventPending.exchange (false, std::memory_order_acquire) || ringSize <= 0)
+    if (! stopEventPending.exchange (false, std::memory_order_acquire))
         return std::nullopt;
 
     const auto sequence = completedSequence.load (std::memory_order_acquire);
@@ -206,8 +189,6 @@ std::optional<TakeDetector::CompletedTake> TakeDetector::consumeCompletedTake (i
     if ((sequence & 1u) != 0 || completedSequence.load (std::memory_order_acquire) != sequence)
         return std::nullopt;
 
-    take.start = wrapIndex (take.start, ringSize);
-    take.end = wrapIndex (take.end, ringSize);
     return take;
 }
 

@@ -41,15 +41,15 @@ public:
         std::optional<std::int64_t> timeline; // the block's first sample on the host's timeline, while playing
     };
 
-    // A block just written to the ring, and where the ring stands after it.
+    // A block just written to the ring.
     struct RecordedBlock
     {
-        int start = 0; // ring index of its first sample
+        std::int64_t start = 0; // ring position of its first sample
         int numSamples = 0;
         int ringSize = 0;
-        int writePosition = 0;             // ring index just after it
-        std::int64_t writtenSamples = 0;   // ring position just after it
         double sampleRate = 0.0;
+
+        std::int64_t end() const noexcept { return start + numSamples; }
     };
 
     // A take as the history keeps it: ring positions (end exclusive) in its recording.
@@ -63,25 +63,27 @@ public:
 
     static constexpr std::size_t historyLength = 16;
 
-    // A completed take: ring indices, end exclusive, in the recording it belongs to.
+    // A completed take: ring positions, end exclusive, in the recording it belongs to. A take
+    // longer than the ring starts at the oldest sample the ring held when it completed.
     struct CompletedTake
     {
-        int start = 0;
-        int end = 0;
+        std::int64_t start = 0;
+        std::int64_t end = 0;
         juce::uint32 generation = 0;
     };
 
     //==============================================================================
     // The audio thread, once per block, in this order.
 
-    // Reads the play head. A transport start with capture on begins a take at blockStart and
-    // raises the resume event. Without a play head or a position nothing changes. The
-    // transport's timeline position is the play head's, while it plays and gives one.
-    Transport followTransport (juce::AudioPlayHead*, bool captureOn, int blockStart) noexcept;
+    // Reads the play head. A transport start with capture on begins a take at blockStart (the
+    // ring position the block will be written at) and raises the resume event. Without a play
+    // head or a position nothing changes. The transport's timeline position is the play
+    // head's, while it plays and gives one.
+    Transport followTransport (juce::AudioPlayHead*, bool captureOn, std::int64_t blockStart) noexcept;
 
     // Called for blocks that may write the ring: drops the take state of an earlier recording.
     // A take then running under a playing transport begins afresh at blockStart.
-    void followRecording (juce::uint32 ringGeneration, bool captureOn, const Transport&, int blockStart) noexcept;
+    void followRecording (juce::uint32 ringGeneration, bool captureOn, const Transport&, std::int64_t blockStart) noexcept;
 
     // Whether a block is written to the ring: always while the view is live; while it is frozen,
     // only what Playback Capture records through the freeze.
@@ -107,8 +109,8 @@ public:
     bool isCaptureFreezeHeld() const noexcept { return captureFreeze.load(); }
     void releaseCaptureFreeze() { captureFreeze.store (false); }
 
-    // The completed take that waits, if any, its ends reduced into a ring of ringSize.
-    std::optional<CompletedTake> consumeCompletedTake (int ringSize);
+    // The completed take that waits, if any.
+    std::optional<CompletedTake> consumeCompletedTake();
     bool consumeResumeEvent() { return resumeEventPending.exchange (false); }
 
     // The last takes completed (at most historyLength), newest first, of any recording. Any
@@ -116,8 +118,8 @@ public:
     std::vector<RecentTake> getRecentTakes() const { return history.newestFirst(); }
 
 private:
-    void startTransportTake (int blockStart) noexcept;
-    void completeTake (int endPosition, const RecordedBlock&) noexcept;
+    void startTransportTake (std::int64_t blockStart) noexcept;
+    void completeTake (std::int64_t endPosition, const RecordedBlock&) noexcept;
     void dropTake() noexcept;
     void applyRequestedReset() noexcept;
 
@@ -135,8 +137,8 @@ private:
     // writes, makes it even; a reader that sees it change while it reads drops what it read
     // (the newer take's own event follows).
     std::atomic<juce::uint32> completedSequence { 0 };
-    std::atomic<int> completedStart { 0 };
-    std::atomic<int> completedEnd { 0 };
+    std::atomic<std::int64_t> completedStart { 0 };
+    std::atomic<std::int64_t> completedEnd { 0 };
     std::atomic<juce::uint32> completedGeneration { 0 };
 
     RecentLog<RecentTake, historyLength> history;
@@ -146,10 +148,9 @@ private:
     bool captureActive = false;
     bool startedBySound = false;
     juce::uint32 takeGeneration = 0;
-    int startPosition = 0;
-    std::int64_t countedSamples = 0;
+    std::int64_t startPosition = 0; // ring positions
+    std::int64_t lastSoundEnd = 0;
     int silenceSamples = 0;
-    int lastSoundEnd = 0;
 };
 
 } // namespace quillomat

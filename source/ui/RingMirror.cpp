@@ -61,6 +61,7 @@ RingMirror::Change RingMirror::catchUp (const CaptureRing& ring)
 void RingMirror::startAfresh (const CaptureRing::State& now)
 {
     generation = now.generation;
+    sampleRate = 0.0; // known once a copy of the recording is made
     validSamples = 0;
     copiedUpTo = haveFrom = historyFloor = std::max ((std::int64_t) 0, now.writtenSamples - now.numSamples);
 
@@ -127,6 +128,8 @@ std::optional<std::int64_t> RingMirror::copy (const CaptureRing& ring, std::int6
         historyFloor = haveFrom; // nothing more of this recording can be fetched
         return std::nullopt;
     }
+
+    sampleRate = done.sampleRate;
 
     if (done.intactFrom > from)
     {

@@ -54,6 +54,10 @@ public:
     std::int64_t getCopiedUpTo() const noexcept { return copiedUpTo; }
     juce::uint32 getGeneration() const noexcept { return generation; }
 
+    // The rate the copied recording was made at, whatever the host has prepared since; 0 when
+    // unknown.
+    double getSampleRate() const noexcept { return sampleRate; }
+
     const juce::AudioBuffer<float>& getSamples() const noexcept { return samples; }
     StereoSource getChannels() const noexcept;
     const WaveformSummary& getSummary() const noexcept { return summary; }
@@ -81,6 +85,7 @@ private:
     int numChannels = 0;
     int writePosition = 0;
     juce::uint32 generation = 0;
+    double sampleRate = 0.0;
 
     // In the ring's positions: the copy holds every sample from haveFrom up to copiedUpTo;
     // positions below historyFloor are out of reach (overwritten, or never recorded).

@@ -6,8 +6,13 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <functional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quillomat
 {
@@ -106,87 +111,194 @@ std::unique_ptr<juce::AudioFormat> audioFormatFor (TakeFormat format)
 }
 
 // A WAV of a take with a place on the host's timeline says where, as a Broadcast Wave file.
+// The chunk's time reference counts from the timeline's zero: a take that began before it (a
+// count-in) has no place the chunk can hold, and gets none rather than a wrong one.
 juce::StringPairArray metadataFor (const TakeExporter::Take& take)
 {
-    if (! take.timelineStart.has_value() || take.format == TakeFormat::flac24)
+    if (! take.timelineStart.has_value() || *take.timelineStart < 0 || take.format == TakeFormat::flac24)
         return {};
 
     return juce::WavAudioFormat::createBWAVMetadata ("Quillomat take", "Quillomat", {}, juce::Time::getCurrentTime(),
                                                      *take.timelineStart, {});
 }
 
-// The last buffered bytes and the header go out only as the file closes, where a full disk is
-// not reported: the file is read back before a write counts as done.
+// A take's file, made by us as a new file: never opened through a link and never over a file
+// that is already there (another instance's take, or anything the user keeps there), and
+// removed only while it is still the file we made. Every write is checked, so a full disk is
+// never taken for a take written whole.
+class NewTakeFile
+{
+public:
+    // The first free name in folder: "QuillomatExport.wav", "QuillomatExport2.wav" and so on.
+    static std::unique_ptr<NewTakeFile> createIn (const juce::File& folder, TakeFormat format)
+    {
+        constexpr int namesTried = 10000;
+        const auto extension = infoOf (format).extension;
+        const juce::String suffix (extension.data(), extension.size());
+
+        for (int n = 1; n <= namesTried; ++n)
+        {
+            const auto file = folder.getChildFile ("QuillomatExport" + (n > 1 ? juce::String (n) : juce::String()) + suffix);
+            const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+
+            if (fd >= 0)
+                return std::unique_ptr<NewTakeFile> (new NewTakeFile (fd, file));
+
+            if (errno != EEXIST && errno != EINTR)
+                return nullptr;
+        }
+
+        return nullptr;
+    }
+
+    ~NewTakeFile() { ::close (fd); }
+
+    const juce::File& getFile() const noexcept { return file; }
+
+    // Every byte written is on the disk: no write failed, the data is synced, and the file is as
+    // long as what was written.
+    bool isOnDisk()
+    {
+        struct stat info {};
+        return ! failed && ::fdatasync (fd) == 0 && ::fstat (fd, &info) == 0 && (std::int64_t) info.st_size == length;
+    }
+
+    // Removes the file, unless what its name points at is no longer the file we made.
+    void remove()
+    {
+        struct stat ours {}, named {};
+
+        if (::fstat (fd, &ours) == 0 && ::lstat (file.getFullPathName().toRawUTF8(), &named) == 0 && ours.st_dev == named.st_dev
+            && ours.st_ino == named.st_ino)
+            ::unlink (file.getFullPathName().toRawUTF8());
+    }
+
+    // A stream writing into the file, for a writer to own; the file outlives it.
+    class Stream : public juce::OutputStream
+    {
+    public:
+        explicit Stream (NewTakeFile& f) : owner (f) {}
+
+        void flush() override {}
+        bool setPosition (juce::int64 newPosition) override { return owner.seek (newPosition); }
+        juce::int64 getPosition() override { return owner.position; }
+        bool write (const void* data, size_t numBytes) override { return owner.write (data, numBytes); }
+
+    private:
+        NewTakeFile& owner;
+    };
+
+private:
+    NewTakeFile (int descriptor, juce::File f) : fd (descriptor), file (std::move (f)) {}
+
+    bool write (const void* data, size_t numBytes)
+    {
+        const auto* bytes = static_cast<const char*> (data);
+
+        while (numBytes > 0 && ! failed)
+        {
+            const auto done = ::pwrite (fd, bytes, numBytes, (off_t) position);
+
+            if (done < 0 && errno == EINTR)
+                continue;
+
+            if (done <= 0)
+                failed = true;
+            else
+            {
+                bytes += done;
+                numBytes -= (size_t) done;
+                position += done;
+                length = std::max (length, position);
+            }
+        }
+
+        return ! failed;
+    }
+
+    bool seek (juce::int64 newPosition)
+    {
+        if (newPosition < 0 || newPosition > length)
+            return false;
+
+        position = newPosition;
+        return true;
+    }
+
+    const int fd;
+    const juce::File file;
+    std::int64_t position = 0, length = 0;
+    bool failed = false;
+
+    JUCE_DECLARE_NON_COPYABLE (NewTakeFile)
+};
+
+// What the writer put in the header agrees with the take: a WAV's data chunk or a FLAC's
+// frame count says every frame, in the take's channels.
 bool readsBackAsWritten (const juce::File& file, const TakeExporter::Take& take)
 {
     const auto format = audioFormatFor (take.format);
     std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (file.createInputStream().release(), true));
-    const int frames = take.getNumFrames(), channels = take.getNumOutputChannels();
-
-    if (reader == nullptr || reader->lengthInSamples != frames || (int) reader->numChannels != channels)
-        return false;
-
-    const auto bytesPerSample = infoOf (take.format).bitsPerSample / 8;
-    return take.format == TakeFormat::flac24 || file.getSize() >= (juce::int64) frames * channels * bytesPerSample;
+    return reader != nullptr && reader->lengthInSamples == take.getNumFrames() && (int) reader->numChannels == take.getNumOutputChannels();
 }
 
-// Writes the take a chunk at a time; keepGoing hears the share done after each chunk and
-// stops the write by returning false.
-bool writeTake (const TakeExporter::Take& take, const juce::File& file, const std::function<bool (float)>& keepGoing)
+// Writes the take a chunk at a time into a new file in folder; keepGoing hears the share done
+// after each chunk and stops the write by returning false. The file, once every byte of it is
+// on the disk; a file not written whole is removed.
+std::optional<juce::File> writeTake (const TakeExporter::Take& take, const juce::File& folder, const std::function<bool (float)>& keepGoing)
 {
     const int frames = take.getNumFrames();
     const int outputChannels = take.getNumOutputChannels();
 
     if (frames <= 0 || take.numChannels <= 0 || take.numChannels > 2)
-        return false;
+        return std::nullopt;
+
+    const auto file = NewTakeFile::createIn (folder, take.format);
+
+    if (file == nullptr)
+        return std::nullopt;
 
     bool written = false;
+    const auto format = audioFormatFor (take.format);
+    const int bits = infoOf (take.format).bitsPerSample;
+    const int flacCompression = 5; // libFLAC's own default
+    auto stream = std::make_unique<NewTakeFile::Stream> (*file);
 
-    if (auto stream = file.createOutputStream (32768); stream != nullptr && stream->getStatus().wasOk())
+    // The writer owns the stream, and finishes the file (its header, its last frames) as it goes.
+    if (std::unique_ptr<juce::AudioFormatWriter> writer { format->createWriterFor (
+            stream.get(), take.sampleRate, (unsigned int) outputChannels, bits, metadataFor (take),
+            take.format == TakeFormat::flac24 ? flacCompression : 0) })
     {
-        std::unique_ptr<juce::OutputStream> output (std::move (stream));
-        const auto format = audioFormatFor (take.format);
-        const int bits = infoOf (take.format).bitsPerSample;
-        const int flacCompression = 5; // libFLAC's own default
+        stream.release();
+        juce::AudioBuffer<float> chunk (take.numChannels, std::min (frames, chunkFrames));
+        written = true;
 
-        if (std::unique_ptr<juce::AudioFormatWriter> writer { format->createWriterFor (
-                output.get(), take.sampleRate, (unsigned int) outputChannels, bits, metadataFor (take),
-                take.format == TakeFormat::flac24 ? flacCompression : 0) })
+        for (int done = 0; done < frames && written;)
         {
-            output.release(); // the writer owns the stream now
-            juce::AudioBuffer<float> chunk (take.numChannels, std::min (frames, chunkFrames));
-            written = true;
-
-            for (int done = 0; done < frames && written;)
-            {
-                // A chunk ends at the ring's end, so that it can be written from where it lies.
-                const int toEnd = done < take.firstLength ? take.firstLength - done : frames - done;
-                const int count = std::min ({ chunkFrames, frames - done, toEnd });
-                const auto channels = framesToWrite (take, chunk, done, count);
-                done += count;
-                written = writer->writeFromFloatArrays (channels.data(), outputChannels, count)
-                          && keepGoing ((float) done / (float) frames);
-            }
+            // A chunk ends at the ring's end, so that it can be written from where it lies.
+            const int toEnd = done < take.firstLength ? take.firstLength - done : frames - done;
+            const int count = std::min ({ chunkFrames, frames - done, toEnd });
+            const auto channels = framesToWrite (take, chunk, done, count);
+            done += count;
+            written = writer->writeFromFloatArrays (channels.data(), outputChannels, count)
+                      && keepGoing ((float) done / (float) frames);
         }
     }
 
-    written = written && readsBackAsWritten (file, take);
+    written = written && file->isOnDisk() && readsBackAsWritten (file->getFile(), take);
 
     if (! written)
-        file.deleteFile();
+    {
+        file->remove();
+        return std::nullopt;
+    }
 
-    return written;
+    return file->getFile();
 }
 
 juce::File temporaryFolder()
 {
     return juce::File::getSpecialLocation (juce::File::tempDirectory);
-}
-
-juce::File nextFileIn (const juce::File& folder, TakeFormat format)
-{
-    const auto extension = infoOf (format).extension;
-    return folder.getNonexistentChildFile ("QuillomatExport", juce::String (extension.data(), extension.size()), false);
 }
 
 bool canWriteIn (const juce::File& folder)
@@ -195,22 +307,17 @@ bool canWriteIn (const juce::File& folder)
     return folder.createDirectory().wasOk() && folder.isDirectory() && folder.hasWriteAccess();
 }
 
-// Writes into file, and when that fails (but was not stopped) into the temporary folder.
-std::optional<juce::File> writeSomewhere (const TakeExporter::Take& take, const juce::File& file,
+// Writes into folder, and when that fails (but was not stopped) into the temporary folder.
+std::optional<juce::File> writeSomewhere (const TakeExporter::Take& take, const juce::File& folder,
                                           const std::function<bool (float)>& keepGoing, const std::function<bool()>& stopped)
 {
-    if (writeTake (take, file, keepGoing))
+    if (const auto file = writeTake (take, folder, keepGoing))
         return file;
 
-    if (stopped() || file.getParentDirectory() == temporaryFolder() || ! canWriteIn (temporaryFolder()))
+    if (stopped() || folder == temporaryFolder() || ! canWriteIn (temporaryFolder()))
         return std::nullopt;
 
-    const auto fallback = nextFileIn (temporaryFolder(), take.format);
-
-    if (writeTake (take, fallback, keepGoing))
-        return fallback;
-
-    return std::nullopt;
+    return writeTake (take, temporaryFolder(), keepGoing);
 }
 } // namespace
 
@@ -228,23 +335,23 @@ TakeExporter::~TakeExporter()
     waitForThreadToExit (-1);
 }
 
-juce::File TakeExporter::placeFor (const juce::File& takesFolder, TakeFormat format)
+juce::File TakeExporter::folderFor (const juce::File& takesFolder)
 {
-    return nextFileIn (canWriteIn (takesFolder) ? takesFolder : temporaryFolder(), format);
+    return canWriteIn (takesFolder) ? takesFolder : temporaryFolder();
 }
 
-std::optional<juce::File> TakeExporter::write (const Take& take, const juce::File& file)
+std::optional<juce::File> TakeExporter::write (const Take& take, const juce::File& folder)
 {
-    return writeSomewhere (take, file, [] (float) { return true; }, [] { return false; });
+    return writeSomewhere (take, folder, [] (float) { return true; }, [] { return false; });
 }
 
-bool TakeExporter::startWriting (const Take& take, const juce::File& file)
+bool TakeExporter::startWriting (const Take& take, const juce::File& folder)
 {
     if (isThreadRunning())
         return false;
 
     job = take;
-    jobFile = file;
+    jobFolder = folder;
     progress.store (0.0f);
     finished.store (false);
     return startThread();
@@ -253,7 +360,7 @@ bool TakeExporter::startWriting (const Take& take, const juce::File& file)
 void TakeExporter::run()
 {
     const auto outcome = writeSomewhere (
-        job, jobFile,
+        job, jobFolder,
         [this] (float done)
         {
             progress.store (done);
@@ -262,7 +369,7 @@ void TakeExporter::run()
         [this] { return threadShouldExit(); });
 
     // Read by the message thread only once finished is set.
-    jobFile = outcome.value_or (juce::File());
+    writtenFile = outcome.value_or (juce::File());
     succeeded.store (outcome.has_value());
     finished.store (true);
 }
@@ -272,7 +379,7 @@ std::optional<juce::File> TakeExporter::takeOutcome()
     if (isThreadRunning() || ! finished.exchange (false))
         return std::nullopt;
 
-    return succeeded.load() ? jobFile : juce::File();
+    return succeeded.load() ? writtenFile : juce::File();
 }
 
 } // namespace quillomat

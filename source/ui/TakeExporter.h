@@ -23,11 +23,14 @@ namespace quillomat
 // host played carries a Broadcast Wave "bext" chunk with its place on the host's timeline.
 //
 // A take goes into the takes folder, made when it is missing, as "QuillomatExport.wav", then
-// "QuillomatExport2.wav" and so on. When the folder cannot be made or written, or the file
-// cannot be written whole there (a full disk), the take goes into the temporary folder
-// instead. A file that could not be written whole is removed, so it is never taken for the
-// take. A short take is written at once on the calling thread; a long one on the exporter's
-// own thread, whose progress the window shows.
+// "QuillomatExport2.wav" and so on: always as a new file under the first free name, never
+// through a link or over a file that is there, so two instances saving at once write two files.
+// When the folder cannot be made or written, or the file cannot be written whole there (a full
+// disk), the take goes into the temporary folder instead. A take counts as written only once
+// every byte is synced to the disk and its header reads back as the take; a file that could
+// not be written whole is removed, so it is never taken for the take. A short take is written
+// at once on the calling thread; a long one on the exporter's own thread, whose progress the
+// window shows.
 //
 // Threads: the exporter's thread reads the take's samples and nothing else; whoever starts it
 // leaves those samples as they are until isWriting() is false. The progress and the outcome
@@ -56,17 +59,17 @@ public:
     TakeExporter();
     ~TakeExporter() override; // stops a write under way; its file is removed
 
-    // Where the next take goes: the next free name in the takes folder, made if it is missing,
-    // or in the temporary folder when the takes folder cannot be made or written.
-    static juce::File placeFor (const juce::File& takesFolder, TakeFormat);
+    // Where the next take goes: the takes folder, made if it is missing, or the temporary
+    // folder when the takes folder cannot be made or written.
+    static juce::File folderFor (const juce::File& takesFolder);
 
-    // Writes the take into file now, or into the temporary folder when file cannot be written
-    // whole: the file written, once it was written whole and read back.
-    static std::optional<juce::File> write (const Take&, const juce::File&);
+    // Writes the take as a new file in folder now, or in the temporary folder when it cannot be
+    // written whole there: the file written, once it is whole on the disk.
+    static std::optional<juce::File> write (const Take&, const juce::File& folder);
 
     // Writes on the exporter's thread, as write() does. False, starting nothing, while a write
     // is under way.
-    bool startWriting (const Take&, const juce::File&);
+    bool startWriting (const Take&, const juce::File& folder);
     bool isWriting() const { return isThreadRunning(); }
     float getProgress() const noexcept { return progress.load(); }
     void cancel() { signalThreadShouldExit(); }
@@ -79,7 +82,8 @@ private:
     void run() override;
 
     Take job;
-    juce::File jobFile;
+    juce::File jobFolder;
+    juce::File writtenFile;
     std::atomic<float> progress { 0.0f };
     std::atomic<bool> finished { false };
     std::atomic<bool> succeeded { false };
