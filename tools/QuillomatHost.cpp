@@ -14,6 +14,9 @@
 //   quillomat-host drag        BUNDLE   opens the window, plays a take and stops, then prints
 //                                       "ready X Y" (a screen point on the selected take) and
 //                                       keeps the window up for a real pointer to drag from
+//   quillomat-host take        BUNDLE START SOUND  opens the window, plays a take from timeline
+//                                       sample START with sound from SOUND on, stops, prints
+//                                       "ready TAKES_FOLDER" and keeps the window up for Ctrl+S
 //   quillomat-host fuzz        BUNDLE [SECONDS [SEED]]  hands the VST3 component hostile
 //                                       states and preferences files (10 s, a random seed
 //                                       unless given; the seed is printed)
@@ -41,6 +44,7 @@ int usage()
     std::cerr << "usage: quillomat-host {identity|layouts|passthrough|state|demo} PATH/Quillomat.vst3\n"
                  "       quillomat-host window PATH/Quillomat.vst3 [PICTURE.png]\n"
                  "       quillomat-host drag PATH/Quillomat.vst3\n"
+                 "       quillomat-host take PATH/Quillomat.vst3 TIMELINE_START SOUND_FROM\n"
                  "       quillomat-host fuzz PATH/Quillomat.vst3 [SECONDS [SEED]]" << std::endl;
     return 2;
 }
@@ -82,6 +86,8 @@ int runCommand (const juce::String& command, const juce::String& bundlePath, con
         withPlugin ([&] (LoadedPlugin& p) { return runWindow (p, extra[0], report); });
     else if (command == "drag")
         withPlugin ([&] (LoadedPlugin& p) { return runDrag (p, report); });
+    else if (command == "take" && extra.size() == 2)
+        withPlugin ([&] (LoadedPlugin& p) { return runTimelineTake (p, extra[0].getLargeIntValue(), extra[1].getLargeIntValue(), report); });
     else if (command == "fuzz")
         runFuzz (bundlePath, extra[0].isEmpty() ? 10.0 : extra[0].getDoubleValue(),
                  extra[1].isEmpty() ? (std::uint64_t) juce::Random::getSystemRandom().nextInt64() : (std::uint64_t) extra[1].getLargeIntValue(), report);
@@ -96,7 +102,7 @@ int runCommand (const juce::String& command, const juce::String& bundlePath, con
 int main (int argc, char** argv)
 {
     const juce::String command = argc > 1 ? argv[1] : "";
-    const int maxArguments = command == "window" ? 4 : command == "fuzz" ? 5 : 3;
+    const int maxArguments = command == "window" ? 4 : command == "fuzz" || command == "take" ? 5 : 3;
 
     if (argc < 3 || argc > maxArguments)
         return usage();

@@ -2,8 +2,8 @@
 # Builds Quillomat against JUCE 8.0.10, the framework version it names, beside the default
 # build on Debian's JUCE 7, and runs the tests that matter for a framework change there: the
 # unit tests (those that need a display on a private X display), the headless host's checks on
-# the VST3 bundle, Ardour's scanner on it, the LV2 bundle in lilv's hosts, and the standalone
-# recorder on a JACK server.
+# the VST3 bundle and the time references of takes saved from its window, Ardour's scanner on
+# it, the LV2 bundle in lilv's hosts, and the standalone recorder on a JACK server.
 #   tools/juce8.sh [ARCHIVE]    (default ../shared/juce/JUCE-8.0.10.tar.xz)
 # The archive is unpacked into build-juce8/, never into the project's own tree.
 set -euo pipefail
@@ -32,6 +32,9 @@ echo "== the VST3 bundle built on JUCE 8, in our host"
 for check in identity layouts passthrough state; do
     HOME=$home "$dir/quillomat-host" "$check" "$artefacts/VST3/Quillomat.vst3"
 done
+
+echo "== takes played around the timeline's zero, saved from the JUCE 8 bundle's window"
+HOME=$home tests/InXvfb.sh tests/TimelineTake.sh "$dir/quillomat-host" "$artefacts/VST3/Quillomat.vst3"
 
 echo "== the VST3 bundle built on JUCE 8, in Ardour's scanner"
 cmake -DBUNDLE="$artefacts/VST3/Quillomat.vst3" -DHOME="$home" -P tests/ArdourScan.cmake

@@ -11,45 +11,68 @@
 
 #include <cmath>
 #include <iostream>
+#include <limits>
 
 namespace quillomat::host
 {
 namespace
 {
 // Plays a tone into the plug-in from the message thread, a 60th of a second at a time, with
-// the transport playing; silence once the transport stops, as a host's track gives.
+// the transport playing from a timeline sample on; silence before the timeline reaches
+// toneFrom, and once the transport stops, as a host's track gives.
 class TonePlayer : private juce::Timer
 {
 public:
-    explicit TonePlayer (LoadedPlugin& p) : plugin (p)
+    explicit TonePlayer (LoadedPlugin& p, juce::int64 timelineStart = 0, juce::int64 toneFrom = std::numeric_limits<juce::int64>::min())
+        : plugin (p), toneStart (toneFrom)
     {
+        plugin.playHead.samplePosition = timelineStart;
         plugin.playHead.playing = true;
         startTimerHz (60);
     }
 
     void stopTransport() { plugin.playHead.playing = false; }
 
+    // Blocks played so far: the message thread, which also runs the window's timer, has been
+    // round this many times.
+    int getBlocksPlayed() const noexcept { return blocksPlayed; }
+
+    // Runs the message loop until count more blocks have been played, however slow the machine.
+    void playBlocks (int count)
+    {
+        const int until = blocksPlayed + count;
+
+        while (blocksPlayed < until)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    }
+
 private:
     void timerCallback() override
     {
         juce::AudioBuffer<float> block (2, 800);
-        const float level = plugin.playHead.playing ? 0.6f : 0.0f;
 
         for (int i = 0; i < block.getNumSamples(); ++i)
         {
-            const float s = level * (float) std::sin (phase) * (float) (0.5 + 0.5 * std::sin (phase * 0.004));
+            // A cosine, loud from its first sample.
+            const bool sounds = plugin.playHead.playing && plugin.playHead.samplePosition + i >= toneStart;
+            const float s = sounds ? 0.6f * (float) std::cos (phase) * (float) (0.5 + 0.5 * std::cos (phase * 0.004)) : 0.0f;
             block.setSample (0, i, s);
             block.setSample (1, i, s);
-            phase += juce::MathConstants<double>::twoPi * 220.0 / hostSampleRate;
+
+            if (sounds)
+                phase += juce::MathConstants<double>::twoPi * 220.0 / hostSampleRate;
         }
 
         juce::MidiBuffer midi;
         plugin.instance->processBlock (block, midi);
         plugin.playHead.samplePosition += block.getNumSamples();
+        ++blocksPlayed;
     }
 
     LoadedPlugin& plugin;
+    const juce::int64 toneStart;
     double phase = 0.0;
+    int blocksPlayed = 0;
 };
 
 // The plug-in's editor in a top-level window of ours, as a DAW shows it.
@@ -160,6 +183,30 @@ bool runDrag (LoadedPlugin& plugin, Report& report)
     // The held view ends at the take's end, so the middle of the waveform lies on the take.
     const auto onTake = shown->editor->getScreenBounds().getPosition() + juce::Point<int> (450, 150);
     std::cout << "ready " << onTake.x << " " << onTake.y << std::endl;
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (30000);
+    return report.passed();
+}
+
+// Plays a take from a timeline sample on, its sound from another, and stops the transport, so
+// that Playback Capture selects the take's sound and holds the view; prints "ready TAKES_FOLDER"
+// and keeps the window up for a key press to save the take.
+bool runTimelineTake (LoadedPlugin& plugin, juce::int64 timelineStart, juce::int64 toneFrom, Report& report)
+{
+    report.heading ("A take played from timeline sample " + juce::String (timelineStart) + ", its sound from "
+                    + juce::String (toneFrom));
+    const auto shown = openWindow (plugin, report);
+
+    if (shown == nullptr)
+        return false;
+
+    TonePlayer player (plugin, timelineStart, toneFrom);
+    const auto blocksToSound = (int) std::max ((juce::int64) 0, (toneFrom - timelineStart) / 800);
+    player.playBlocks (blocksToSound + 60); // a second of sound
+    player.stopTransport();
+    player.playBlocks (30); // the window takes the stop on one of its ticks meanwhile
+
+    const auto takes = juce::File::getSpecialLocation (juce::File::userMusicDirectory).getChildFile ("Quillomat");
+    std::cout << "ready " << takes.getFullPathName() << std::endl;
     juce::MessageManager::getInstance()->runDispatchLoopUntil (30000);
     return report.passed();
 }

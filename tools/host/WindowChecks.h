@@ -17,4 +17,8 @@ bool runWindow (LoadedPlugin&, const juce::String& pngPath, Report&);
 // take) and keeps the window up for a real pointer to drag from.
 bool runDrag (LoadedPlugin&, Report&);
 
+// Opens the window, plays a take from timeline sample timelineStart with its sound from
+// toneFrom, stops, prints "ready TAKES_FOLDER" and keeps the window up for Ctrl+S to save it.
+bool runTimelineTake (LoadedPlugin&, juce::int64 timelineStart, juce::int64 toneFrom, Report&);
+
 } // namespace quillomat::host
