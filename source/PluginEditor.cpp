@@ -363,8 +363,8 @@ void QuillomatAudioProcessorEditor::timerCallback()
     followRecentTakes();
     status.tick();
     waveformView.settleResize();
-    waveformView.showNotice (describeMemory());
-    showLogo (waveformView.getVisibleSamples() > 0);
+    waveformView.showNotice (describeRecording());
+    showLogo (waveformView.getVisibleSamples() > 0 || ! processor.isAudioInputOpen());
 }
 
 void QuillomatAudioProcessorEditor::followTheRing()
@@ -384,10 +384,14 @@ void QuillomatAudioProcessorEditor::followTheRing()
         waveformView.historyFilled (*filled);
 }
 
-// What the window holds when memory ran short: a shorter ring than chosen, none, or a ring the
-// window has no room to copy.
-juce::String QuillomatAudioProcessorEditor::describeMemory() const
+// Why the window records less than it should: no input to record (the standalone recorder
+// without an audio device), or memory that ran short (a shorter ring than chosen, none, or a
+// ring the window has no room to copy).
+juce::String QuillomatAudioProcessorEditor::describeRecording() const
 {
+    if (! processor.isAudioInputOpen())
+        return "Nothing is being recorded: no audio input is open. Choose one under \"Options\".";
+
     auto minutes = [] (double seconds) { return juce::String (juce::roundToInt (seconds / 60.0)); };
     const double chosen = settings.get().bufferSeconds;
     const double held = processor.getRingSeconds();

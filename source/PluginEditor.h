@@ -119,7 +119,7 @@ private:
     void refresh();
 
     void followTheRing();
-    juce::String describeMemory() const;
+    juce::String describeRecording() const;
     void showLogo (bool);
     void tickReaperHint();
     void tickCaptureEvents();

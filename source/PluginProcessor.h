@@ -140,6 +140,12 @@ public:
     static juce::PropertiesFile::Options getPreferencesOptions();
 
     //==============================================================================
+    // Whether an audio input is open. In a host it always is; the standalone recorder says so as
+    // its audio device opens, closes or changes, from the message thread.
+    void setAudioInputOpen (bool isOpen) noexcept { audioInputOpen.store (isOpen); }
+    bool isAudioInputOpen() const noexcept { return audioInputOpen.load(); }
+
+    //==============================================================================
     const juce::String& getHostDescription() const noexcept { return hostDescription; }
     bool runsInReaper() const noexcept { return isReaper; }
 
@@ -164,6 +170,7 @@ private:
     std::atomic<double> ringSeconds { 0.0 };
     std::atomic<bool> ringCutShort { false };
 
+    std::atomic<bool> audioInputOpen { true };
     std::atomic<bool> reaperHintRequested { false };
     std::atomic<bool> reaperHintPending { false };
 

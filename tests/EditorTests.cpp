@@ -453,6 +453,22 @@ TEST_F (Editor, ARingCutShortByMemorySaysWhatItKeeps)
     EXPECT_EQ (view().getNotice(), "Nothing is kept: not enough memory for even 2 minutes");
 }
 
+// The standalone recorder without an audio input says so, points to its options, and records
+// once a device opens.
+TEST_F (Editor, AWindowWithNoAudioInputSaysSoUntilOneOpens)
+{
+    processor->setAudioInputOpen (false);
+    open();
+    tick();
+    EXPECT_EQ (view().getNotice(), "Nothing is being recorded: no audio input is open. Choose one under \"Options\".");
+
+    processor->setAudioInputOpen (true);
+    prepare (48000.0);
+    feedWhileTicking (48'000, constant (0.25f));
+    EXPECT_EQ (view().getNotice(), "");
+    EXPECT_GT (view().getVisibleSamples(), 0);
+}
+
 TEST_F (Editor, RefreshEmptiesTheRingAndResumes)
 {
     prepare (48000.0);

@@ -55,11 +55,16 @@ float song (int channel, juce::int64 index)
 class Session
 {
 public:
-    Session()
+    // Prepared as a host prepares, or never (the standalone recorder without an audio device).
+    explicit Session (bool prepared = true)
     {
         processor.setPlayHead (&transport);
-        processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
-        processor.prepareToPlay (sampleRate, blockSize);
+
+        if (prepared)
+        {
+            processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+            processor.prepareToPlay (sampleRate, blockSize);
+        }
     }
 
     void openWindow (int width, int height)
@@ -151,6 +156,15 @@ void makePictures (const juce::File& folder)
         waiting.openWindow (1200, 560);
         waiting.tick (30);
         waiting.save (folder, "waiting");
+    }
+
+    {
+        // The standalone recorder where no audio device could be opened.
+        Session noInput (false);
+        noInput.processor.setAudioInputOpen (false);
+        noInput.openWindow (1200, 560);
+        noInput.tick (30);
+        noInput.save (folder, "no-input");
     }
 
     {

@@ -10,12 +10,41 @@
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include "PluginProcessor.h"
+
 namespace
 {
-// The standalone recorder: the plug-in's window on its own, recording the audio input chosen
-// in its options (JACK or ALSA). It is JUCE's standalone window with one difference: the
-// input is never muted, since recording it is the point (JUCE mutes it by default against
-// feedback; the processor sends nothing out when it runs standalone, so there is none).
+// Tells the processor whether the audio device records anything: open, with an input channel
+// on. Without one the window says so and points to "Options"; once a device opens it records.
+// Checked as the device changes, and each second for a processor the holder made anew.
+class InputWatcher final : private juce::ChangeListener, private juce::Timer
+{
+public:
+    explicit InputWatcher (juce::StandalonePluginHolder& h) : holder (h)
+    {
+        holder.deviceManager.addChangeListener (this);
+        tell();
+        startTimer (1000);
+    }
+
+    ~InputWatcher() override { holder.deviceManager.removeChangeListener (this); }
+
+private:
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { tell(); }
+    void timerCallback() override { tell(); }
+
+    void tell()
+    {
+        auto* device = holder.deviceManager.getCurrentAudioDevice();
+        const bool open = device != nullptr && device->isOpen() && ! device->getActiveInputChannels().isZero();
+
+        if (auto* recorder = dynamic_cast<QuillomatAudioProcessor*> (holder.processor.get()))
+            recorder->setAudioInputOpen (open);
+    }
+
+    juce::StandalonePluginHolder& holder;
+};
+
 class QuillomatStandaloneApp final : public juce::JUCEApplication
 {
 public:
@@ -39,12 +68,15 @@ public:
     {
         const auto background = juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
         window = std::make_unique<juce::StandaloneFilterWindow> (getApplicationName(), background, properties.getUserSettings(), false);
-        window->getPluginHolder()->getMuteInputValue().setValue (false);
+        auto* holder = window->getPluginHolder();
+        holder->getMuteInputValue().setValue (false);
+        inputs = std::make_unique<InputWatcher> (*holder);
         window->setVisible (true);
     }
 
     void shutdown() override
     {
+        inputs = nullptr;
         window = nullptr;
         properties.saveIfNeeded();
     }
@@ -60,6 +92,7 @@ public:
 private:
     juce::ApplicationProperties properties;
     std::unique_ptr<juce::StandaloneFilterWindow> window;
+    std::unique_ptr<InputWatcher> inputs; // watches the window's device manager: goes first
 };
 } // namespace
 

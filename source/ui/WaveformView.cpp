@@ -612,6 +612,15 @@ void WaveformView::paintNotice (juce::Graphics& g) const
     if (notice.isEmpty())
         return;
 
+    // With nothing else in the plot, the notice is all there is to read: in its middle.
+    if (visibleSamples <= 0)
+    {
+        g.setColour (juce::Colour (0xffffb347).withAlpha (0.9f));
+        g.setFont (plainFont (16.0f));
+        g.drawFittedText (notice, plot().reduced (20), juce::Justification::centred, 2);
+        return;
+    }
+
     g.setColour (juce::Colour (0xffffb347).withAlpha (0.9f));
     g.setFont (plainFont (14.0f));
     g.drawFittedText (notice, plot().reduced (14, 10), juce::Justification::topLeft, 1);
