@@ -4,9 +4,10 @@
 # Capture selects the take's sound, and Ctrl+S in the window saves it. A take whose first sample
 # lies at or after zero carries that sample's exact place in its Broadcast Wave time reference;
 # one that begins before zero carries none. Runs on an X display (see InXvfb.sh).
-#   TimelineTake.sh HOST BUNDLE
+#   TimelineTake.sh HOST BUNDLE [KEEP_FOLDER]
+# With KEEP_FOLDER each take is kept there as START_SOUND.wav.
 set -euo pipefail
-host=$1 bundle=$2
+host=$1 bundle=$2 keep=${3:-}
 
 work=$(mktemp -d)
 hostPid=""
@@ -64,7 +65,12 @@ take_played() {
     wait "$hostPid" 2>/dev/null || true
     hostPid=""
     got=$(time_reference "$file")
-    rm -f "$file"
+
+    if [ -n "$keep" ]; then
+        mv "$file" "$keep/${start}_${sound}.wav"
+    else
+        rm -f "$file"
+    fi
 }
 
 # Cases: where the transport starts, where the sound starts, the time reference expected.
