@@ -161,7 +161,12 @@ void QuillomatAudioProcessor::record (const juce::AudioBuffer<float>& buffer) no
     const bool leadingSilence = ! captureOn && ring.isLeadingSilence (audio, numChannels, numSamples);
 
     if (! takes.recordsBlock (captureOn, loud, transport))
+    {
+        if (captureOn)
+            takes.noteUnrecordedBlock ({ blockStart, 0, ring.getNumSamples(), getSampleRate() }, transport);
+
         return;
+    }
 
     ring.write (audio, numChannels, numSamples, ! leadingSilence);
     timeline.noteBlock (ring.getGeneration(), blockStart, numSamples, transport.timeline);

@@ -112,6 +112,8 @@ TEST (TakeSpan, KeepsAllOfATakeTheRingStillHolds)
         { 2'000'000, 2'000'050, 2'000'050, 100, { 2'000'000, 2'000'050 } }, // far into a long recording
         { 40, 40, 40, 100, { 40, 40 } },                              // empty
         { 0, 500, 5000, 100, { 500, 500 } },                          // overwritten whole: nothing held
+        { 1000, 9000, 6000, 100'000, { 1000, 6000 } },                // not all written yet: up to the writing
+        { 7000, 9000, 6000, 100'000, { 6000, 6000 } },                // none of it written yet
     };
 
     for (const auto& c : cases)

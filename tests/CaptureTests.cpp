@@ -246,6 +246,52 @@ TEST_F (Capture, AQuietStopWhileTheUserHoldsTheViewRaisesNothing)
     EXPECT_FALSE (takeStopEvent().has_value());
 }
 
+// A window closed while it held a take leaves the view held: a transport take recorded through
+// it, whose quiet stop is not recorded, is still kept, and the takes after it are found.
+TEST_F (Capture, AStopWhileTheViewIsHeldKeepsTheTakeAndLetsTheNextBegin)
+{
+    processor->setFrozenState (true);
+    playHead.playing = true;
+    feed (1024, loud);
+    playHead.playing = false;
+    feed (512, quiet);
+
+    EXPECT_FALSE (takeStopEvent().has_value());
+    const auto recent = processor->getRecentTakes();
+    ASSERT_EQ (recent.size(), 1u);
+    EXPECT_EQ (recent[0].start, 0);
+    EXPECT_EQ (recent[0].end, 1024);
+
+    feed (200, loud);
+    feed (100, quiet);
+    const auto span = takeStopEvent();
+    ASSERT_TRUE (span.has_value());
+    EXPECT_EQ (span->start, 1024);
+    EXPECT_EQ (span->end, 1024 + 200);
+}
+
+// Playing along with a sound take, then starting the transport: the take is the transport's
+// from then on, and a pause in the playing neither ends it nor stops the recording.
+TEST_F (Capture, ATransportStartDuringASoundTakeMakesItTheTransportsTake)
+{
+    feed (300, loud);
+    playHead.playing = true;
+    feed (200, loud);
+    feed (400, quiet);
+    EXPECT_FALSE (takeStopEvent().has_value());
+    EXPECT_FALSE (processor->isCaptureFreezeHeld());
+
+    feed (100, loud);
+    EXPECT_EQ (writePosition(), 1000);
+    playHead.playing = false;
+    feed (100, quiet);
+
+    const auto span = takeStopEvent();
+    ASSERT_TRUE (span.has_value());
+    EXPECT_EQ (span->start, 300);
+    EXPECT_EQ (span->end, 1100);
+}
+
 TEST_F (Capture, AFrozenViewStillRecordsASoundTake)
 {
     processor->setFrozenState (true);

@@ -193,9 +193,10 @@ inline bool anySampleAbove (const float* const* channels, int numChannels, int n
     return detail::findFirstLoud (channels, numChannels, 0, numSamples, threshold) >= 0;
 }
 
-// The part of a completed take the ring still holds, in ring positions, end exclusive. A take
-// that began before the ring's oldest sample (one longer than the ring) keeps all of the ring
-// that holds it: from the oldest sample still there, with written samples in the ring so far.
+// The part of a take, ring positions start..end (end exclusive), that a ring of ringSize
+// samples written up to `written` still holds: a take whose oldest samples were overwritten
+// (one longer than the ring, or recorded over since) starts at the oldest sample still there,
+// and one not yet all written ends where the writing got to. Empty when none of it is held.
 struct TakeSpan
 {
     std::int64_t start = 0;
@@ -206,8 +207,9 @@ struct TakeSpan
 
 inline TakeSpan heldTakeSpan (std::int64_t start, std::int64_t end, std::int64_t written, int ringSize) noexcept
 {
-    const auto oldestHeld = std::min (end, std::max ((std::int64_t) 0, written - ringSize));
-    return { std::clamp (start, oldestHeld, end), end };
+    const auto heldEnd = std::min (end, written);
+    const auto oldestHeld = std::min (heldEnd, std::max ((std::int64_t) 0, written - ringSize));
+    return { std::clamp (start, oldestHeld, heldEnd), heldEnd };
 }
 
 } // namespace quillomat

@@ -233,7 +233,6 @@ CaptureRing::State CaptureRing::getState() const noexcept
 {
     State state;
     state.generation = generation.load();
-    state.sampleRate = sampleRate.load();
     state.numSamples = size.load();
     state.numChannels = state.numSamples > 0 ? numChannels : 0;
     state.writtenSamples = written.load (std::memory_order_acquire);

@@ -116,7 +116,6 @@ public:
         int writePosition = 0; // ring index of the next sample
         std::int64_t writtenSamples = 0;
         juce::uint32 generation = 0;
-        double sampleRate = 0.0; // the recording's, 0 when unknown; read apart from the generation
     };
 
     State getState() const noexcept;
@@ -167,7 +166,7 @@ private:
     std::atomic<float> level { 0.0f };
     std::atomic<bool> seenAudio { false };
     std::atomic<juce::uint32> generation { 0 };
-    std::atomic<double> sampleRate { 0.0 }; // set with the generation, while held
+    std::atomic<double> sampleRate { 0.0 }; // the recording's: set with the generation, while held
 
     std::atomic<bool> busy { false };
     std::atomic<bool> inBlock { false };

@@ -102,17 +102,41 @@ void TakeDetector::noteRecordedBlock (const LoudRange& loud, const RecordedBlock
         completeTake (loud.hasSound() ? block.start + loud.last + 1 : block.end(), block);
 }
 
+void TakeDetector::noteUnrecordedBlock (const RecordedBlock& block, const Transport& transport) noexcept
+{
+    if (transport.stopped && captureActive && ! startedBySound)
+        endTake (block.end(), block);
+}
+
+// A transport start turns a sound take that is running into a transport take: from here on only
+// the stop ends it, not a pause in the playing.
 void TakeDetector::startTransportTake (std::int64_t blockStart) noexcept
 {
     captureActive = true;
+    startedBySound = false;
+    silenceSamples = 0;
     startPosition = blockStart;
+}
+
+// Ends the take and keeps it in the history: the span the ring holds of it, if any.
+TakeSpan TakeDetector::endTake (std::int64_t endPosition, const RecordedBlock& block) noexcept
+{
+    // Worked out here: by the time the window takes the event, the next take may have begun.
+    const auto span = heldTakeSpan (startPosition, endPosition, block.end(), block.ringSize);
+    captureActive = false;
+
+    if (span.length() > 0)
+        history.append ({ span.start, span.end, takeGeneration, 0 });
+
+    return span;
 }
 
 void TakeDetector::completeTake (std::int64_t endPosition, const RecordedBlock& block) noexcept
 {
-    // Worked out here: by the time the window takes the event, the next take may have begun.
-    const auto span = heldTakeSpan (startPosition, endPosition, block.end(), block.ringSize);
-    history.append ({ span.start, span.end, takeGeneration, 0 });
+    const auto span = endTake (endPosition, block);
+
+    if (span.length() <= 0)
+        return;
 
     const auto sequence = completedSequence.load (std::memory_order_relaxed);
     completedSequence.store (sequence + 1, std::memory_order_relaxed);
@@ -122,7 +146,6 @@ void TakeDetector::completeTake (std::int64_t endPosition, const RecordedBlock& 
     completedSequence.store (sequence + 2, std::memory_order_release);
 
     captureFreeze.store (true);
-    captureActive = false;
     stopEventPending.store (true, std::memory_order_release);
 }
 

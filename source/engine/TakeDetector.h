@@ -93,6 +93,12 @@ public:
     // takes.
     void noteRecordedBlock (const LoudRange& loud, const RecordedBlock&, const Transport&) noexcept;
 
+    // The bookkeeping after a block the ring did not record (a quiet block while the view is
+    // held), with capture on; the block's numSamples is 0. A transport stop then ends its take
+    // where the recording ended. The take goes into the history with no event: the view stays as
+    // it is held, and the next take can begin.
+    void noteUnrecordedBlock (const RecordedBlock&, const Transport&) noexcept;
+
     //==============================================================================
     // The message thread.
 
@@ -120,6 +126,7 @@ public:
 private:
     void startTransportTake (std::int64_t blockStart) noexcept;
     void completeTake (std::int64_t endPosition, const RecordedBlock&) noexcept;
+    TakeSpan endTake (std::int64_t endPosition, const RecordedBlock&) noexcept;
     void dropTake() noexcept;
     void applyRequestedReset() noexcept;
 
