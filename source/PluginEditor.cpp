@@ -528,7 +528,7 @@ QuillomatAudioProcessorEditor::ExportedTake QuillomatAudioProcessorEditor::selec
     const auto& selection = waveformView.getSelection();
     const auto prefs = settings.getExportPrefs();
     const auto firstPosition = mirror.getTotalSamples() > 0 ? mirror.positionOf ((int) waveformView.normalizeToBuffer (selection.start)) : -1;
-    return { mirror.getGeneration(), firstPosition, selection.start, selection.end, waveformView.getChannelMode(), prefs.format, prefs.takesFolder, {} };
+    return { mirror.getGeneration(), firstPosition, selection.start, selection.end, waveformView.getChannelMode(), prefs.format, prefs.takesFolder, {}, {} };
 }
 
 std::optional<TakeExporter::Take> QuillomatAudioProcessorEditor::takeOfSelection() const
@@ -583,6 +583,7 @@ bool QuillomatAudioProcessorEditor::exportSelectionToWav()
 
     written = selectionKey();
     written.file = lastExportFile;
+    written.stamp = TakeExporter::stampOf (lastExportFile);
     return true;
 }
 
@@ -619,7 +620,7 @@ std::pair<QuillomatAudioProcessorEditor::FileState, juce::File> QuillomatAudioPr
     if (! take.has_value())
         return { FileState::failed, {} };
 
-    if (written.isOf (selectionKey()) && written.file.existsAsFile())
+    if (written.isOf (selectionKey()) && written.isOnDisk())
         return { FileState::ready, written.file };
 
     if (exporter.isWriting())
@@ -660,7 +661,7 @@ bool QuillomatAudioProcessorEditor::dragOutWhenWritten()
 
     followExport();
 
-    if (written.isOf (selectionKey()) && written.file.existsAsFile())
+    if (written.isOf (selectionKey()) && written.isOnDisk())
         dragOut (written.file);
 
     return true;
@@ -685,6 +686,7 @@ void QuillomatAudioProcessorEditor::followExport()
     {
         written = writing;
         written.file = lastExportFile = *outcome;
+        written.stamp = TakeExporter::stampOf (*outcome);
     }
 
     writing = {};

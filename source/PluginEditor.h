@@ -170,6 +170,10 @@ private:
         quillomat::TakeFormat format = quillomat::TakeFormat::wavFloat32;
         juce::File folder; // the takes folder it was written for
         juce::File file;
+        std::optional<quillomat::TakeExporter::FileStamp> stamp; // the file as written
+
+        // The file written for it is there, as it was written.
+        bool isOnDisk() const { return stamp.has_value() && quillomat::TakeExporter::stampOf (file) == stamp; }
 
         bool isOf (const ExportedTake& other) const noexcept
         {

@@ -171,6 +171,33 @@ TEST_F (WholeTakes, ANewTakeWithAnOldTakesTimingGetsAFileOfItsOwn)
         ASSERT_LT (samples[i], 0.0f) << "frame " << i / 2 << " is not the new take's";
 }
 
+// A take's file is handed out again for the same selection only while it is as it was written:
+// one removed and replaced by another file under its name (another instance's take), or changed
+// in place, is left alone, and the take is written anew.
+TEST_F (WholeTakes, ATakesFileChangedSinceItWasWrittenIsNotHandedOutAgain)
+{
+    recordTake (48000.0, 1000, 24'000);
+    const auto first = dragOut();
+    ASSERT_TRUE (first.existsAsFile());
+    const auto frames = readWithSox (first).frames;
+    EXPECT_EQ (dragOut(), first);
+
+    ASSERT_TRUE (first.deleteFile());
+    ASSERT_TRUE (first.replaceWithText ("another take"));
+    const auto second = dragOut();
+    EXPECT_NE (second, first);
+    EXPECT_EQ (first.loadFileAsString(), "another take");
+
+    const auto size = second.getSize();
+    ASSERT_TRUE (second.appendText ("changed"));
+    const auto third = dragOut();
+    EXPECT_NE (third, second);
+    EXPECT_EQ (second.getSize(), size + 7);
+
+    for (const auto& file : { second, third })
+        EXPECT_EQ (readWithSox (file).frames, frames) << file.getFileName();
+}
+
 // A transport start and stop that reach the window in the same tick (an offline bounce, or a
 // window that was busy): the take is held, and the start, older than the take, lets nothing go.
 TEST_F (WholeTakes, ATakeStartedAndStoppedWithinOneTickStaysHeld)

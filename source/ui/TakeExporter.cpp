@@ -139,12 +139,16 @@ public:
         for (int n = 1; n <= namesTried; ++n)
         {
             const auto file = folder.getChildFile ("QuillomatExport" + (n > 1 ? juce::String (n) : juce::String()) + suffix);
-            const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+            int fd;
+
+            do
+                fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+            while (fd < 0 && errno == EINTR);
 
             if (fd >= 0)
                 return std::unique_ptr<NewTakeFile> (new NewTakeFile (fd, file));
 
-            if (errno != EEXIST && errno != EINTR)
+            if (errno != EEXIST)
                 return nullptr;
         }
 
@@ -333,6 +337,17 @@ TakeExporter::~TakeExporter()
 {
     signalThreadShouldExit();
     waitForThreadToExit (-1);
+}
+
+std::optional<TakeExporter::FileStamp> TakeExporter::stampOf (const juce::File& file)
+{
+    struct stat info {};
+
+    if (::lstat (file.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
+        return std::nullopt;
+
+    return FileStamp { (std::uint64_t) info.st_dev, (std::uint64_t) info.st_ino, (std::int64_t) info.st_size,
+                       (std::int64_t) info.st_mtim.tv_sec * 1'000'000'000 + info.st_mtim.tv_nsec };
 }
 
 juce::File TakeExporter::folderFor (const juce::File& takesFolder)

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <optional>
 
 namespace quillomat
@@ -55,6 +56,19 @@ public:
         int getNumFrames() const noexcept { return firstLength + secondLength; }
         int getNumOutputChannels() const noexcept;
     };
+
+    // Which file a path names and what it held: a take's file is handed out again only while
+    // its stamp is as it was when written (not removed, replaced by another, or changed).
+    struct FileStamp
+    {
+        std::uint64_t device = 0, inode = 0;
+        std::int64_t size = 0, modifiedNanoseconds = 0;
+
+        bool operator== (const FileStamp&) const = default;
+    };
+
+    // The stamp of the regular file a path names, not following a link; none for anything else.
+    static std::optional<FileStamp> stampOf (const juce::File&);
 
     TakeExporter();
     ~TakeExporter() override; // stops a write under way; its file is removed
