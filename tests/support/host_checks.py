@@ -1,15 +1,16 @@
 # Quillomat - rolling capture plug-in
 # Copyright (C) 2026 Tervalen Audio. Licensed under the GPL, version 3 or later.
 #
-# What the host tests' scripts share: their report lines, and the plug-in's state as they read
-# and write it (the block JUCE's copyXmlToBinary lays out, and JUCE's own base64,
-# MemoryBlock::toBase64Encoding, that its LV2 wrapper stores it in).
+# What the host tests' scripts share: their report lines, a JACK server and its ports, and the
+# plug-in's state as they read and write it (the block JUCE's copyXmlToBinary lays out, and
+# JUCE's own base64, MemoryBlock::toBase64Encoding, that its LV2 wrapper stores it in).
 
 import os
 import re
 import struct
 import subprocess
 import sys
+import time
 
 SKIP = 77  # CTest's skip
 
@@ -35,11 +36,16 @@ def check(condition, message):
 # that a server killed before it could leave (a test timed out) gives its slot to the next
 # rather than use up JACK's few. Clients may be slow on a busy machine: they get 20 s a cycle
 # before the server gives up on them.
-def start_jack(env, period):
-    server = subprocess.Popen(["jackd", "--no-realtime", "-t", "20000", "-d", "dummy", "-r", "48000", "-p", str(period)]
-                              if "JACK_DEFAULT_SERVER" not in env else
-                              ["jackd", "--no-realtime", "-t", "20000", "-n", env["JACK_DEFAULT_SERVER"], "-d", "dummy",
-                               "-r", "48000", "-p", str(period)],
+#
+# A synchronous server ends each cycle only once every client has processed it. On a busy
+# machine its cycles then run late (xruns it reports) and nothing else changes: each client
+# sees every cycle's buffers as the clients before it in the graph left them. An asynchronous
+# one (JACK's default) starts the next cycle on time, and a client still at work on the last
+# one may then read another's buffer while that one writes it.
+def start_jack(env, period, synchronous=False):
+    command = ["jackd"] + (["--sync"] if synchronous else []) + ["--no-realtime", "-t", "20000"]
+    command += ["-n", env["JACK_DEFAULT_SERVER"]] if "JACK_DEFAULT_SERVER" in env else []
+    server = subprocess.Popen(command + ["-d", "dummy", "-r", "48000", "-p", str(period)],
                               env=env, stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT)
     ready = subprocess.run(["jack_wait", "-w", "-t", "20"], env=env, capture_output=True, text=True)
 
@@ -58,6 +64,43 @@ def stop_jack(server):
     except subprocess.TimeoutExpired:
         server.kill()
         server.wait()
+
+
+# Asks again, a tenth of a second apart, until answer() is true, at most tries times; gives up
+# early once a client it waits for has gone.
+def _eventually(answer, tries, client=None):
+    for _ in range(tries):
+        if answer():
+            return True
+        if client is not None and client.poll() is not None:
+            return False
+        time.sleep(0.1)
+    return answer()
+
+
+# Whether the server lists each of these ports, once a client (a Popen) that makes them has had
+# the time it needs; false straight away should that client end first.
+def wait_for_ports(env, ports, client=None, tries=600):
+    def listed():
+        names = subprocess.run(["jack_lsp"], env=env, capture_output=True, text=True).stdout.splitlines()
+        return all(port in names for port in ports)
+
+    return _eventually(listed, tries, client)
+
+
+# Connects source to destination (a client whose ports are listed may not take connections
+# yet: asked again until the server lists the connection). Whether it did.
+def connect_ports(env, source, destination, tries=600):
+    def connected():
+        lines = subprocess.run(["jack_lsp", "-c", source], env=env, capture_output=True, text=True).stdout.splitlines()
+        return "   " + destination in lines
+
+    def connect():
+        if not connected():
+            subprocess.run(["jack_connect", source, destination], env=env, capture_output=True)
+        return connected()
+
+    return _eventually(connect, tries)
 
 
 JUCE_BASE64 = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
