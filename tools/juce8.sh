@@ -40,7 +40,7 @@ echo "== the VST3 bundle built on JUCE 8, in Ardour's scanner"
 cmake -DBUNDLE="$artefacts/VST3/Quillomat.vst3" -DHOME="$home" -P tests/ArdourScan.cmake
 
 echo "== the LV2 bundle built on JUCE 8, in lilv's hosts"
-for check in info audio state; do
+for check in info audio state hostile_state; do
     python3 tests/lv2/Lv2Checks.py "$check" "$artefacts/LV2" "$dir/tests/quillomat_lv2_host"
 done
 
