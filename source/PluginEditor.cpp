@@ -417,8 +417,8 @@ void QuillomatAudioProcessorEditor::tickReaperHint()
 
 void QuillomatAudioProcessorEditor::tickCaptureEvents()
 {
-    // A take waiting now completed after any transport start this tick brings (a start drops
-    // the take before it): then the start is stale and the take is held.
+    // Read in this order, a start is never newer than a take waiting now (a start drops the
+    // take before it, a take the start before it): the take is held, the start let go.
     const bool resumed = processor.consumePlaybackResumeEvent();
 
     if (handlePlaybackCaptureOnStop() || ! resumed)

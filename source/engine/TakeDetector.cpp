@@ -145,6 +145,8 @@ void TakeDetector::completeTake (std::int64_t endPosition, const RecordedBlock& 
     completedGeneration.store (takeGeneration, std::memory_order_release);
     completedSequence.store (sequence + 2, std::memory_order_release);
 
+    // A transport start before the take is older than it: it must not let the take go.
+    resumeEventPending.store (false);
     captureFreeze.store (true);
     stopEventPending.store (true, std::memory_order_release);
 }

@@ -160,11 +160,22 @@ public:
     const juce::File& getFile() const noexcept { return file; }
 
     // Every byte written is on the disk: no write failed, the data is synced, and the file is as
-    // long as what was written.
+    // long as what was written. Its name is synced too, where the file system can sync a folder.
     bool isOnDisk()
     {
         struct stat info {};
-        return ! failed && ::fdatasync (fd) == 0 && ::fstat (fd, &info) == 0 && (std::int64_t) info.st_size == length;
+
+        if (failed || ::fdatasync (fd) != 0 || ::fstat (fd, &info) != 0 || (std::int64_t) info.st_size != length)
+            return false;
+
+        if (const int folder = ::open (file.getParentDirectory().getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            folder >= 0)
+        {
+            ::fsync (folder);
+            ::close (folder);
+        }
+
+        return true;
     }
 
     // Removes the file, unless what its name points at is no longer the file we made.
