@@ -421,10 +421,9 @@ void QuillomatAudioProcessorEditor::tickCaptureEvents()
     // take before it, a take the start before it): the take is held, the start let go.
     const bool resumed = processor.consumePlaybackResumeEvent();
 
+    // The start itself let go of the capture freeze.
     if (handlePlaybackCaptureOnStop() || ! resumed)
         return;
-
-    processor.releasePlaybackCaptureFreeze();
 
     if (waveformView.isAutoFrozen() && processor.isFrozen())
         clearSelectionAndUnfreezeIfAuto();

@@ -143,9 +143,9 @@ void QuillomatAudioProcessor::record (const juce::AudioBuffer<float>& buffer) no
     if (numSamples <= 0 || numChannels <= 0)
         return;
 
-    const bool captureOn = takes.isEnabled();
     const auto blockStart = ring.getWrittenSamples();
-    const auto transport = takes.followTransport (getPlayHead(), captureOn, blockStart);
+    const auto transport = takes.followTransport (getPlayHead(), blockStart);
+    const bool captureOn = transport.captureOn;
 
     if (transport.started)
         requestReaperHint();
@@ -154,13 +154,13 @@ void QuillomatAudioProcessor::record (const juce::AudioBuffer<float>& buffer) no
     if (! block.isWritable() || ring.getNumSamples() <= 0)
         return;
 
-    takes.followRecording (ring.getGeneration(), captureOn, transport, blockStart);
+    takes.followRecording (ring.getGeneration(), transport, blockStart);
 
     const float* const* audio = buffer.getArrayOfReadPointers();
     const auto loud = captureOn ? findLoudRange (audio, numChannels, numSamples, captureSoundThreshold) : LoudRange {};
     const bool leadingSilence = ! captureOn && ring.isLeadingSilence (audio, numChannels, numSamples);
 
-    if (! takes.recordsBlock (captureOn, loud, transport))
+    if (! takes.recordsBlock (loud, transport))
     {
         if (captureOn)
             takes.noteUnrecordedBlock ({ blockStart, 0, ring.getNumSamples(), getSampleRate() }, transport);

@@ -270,6 +270,29 @@ TEST_F (Capture, AStopWhileTheViewIsHeldKeepsTheTakeAndLetsTheNextBegin)
     EXPECT_EQ (span->end, 1024 + 200);
 }
 
+// A burst that began while the view was still live, cut off when the window then holds the
+// take before it: it ends where its sound did, kept among the recent takes, and the live view
+// that follows finds no stale take.
+TEST_F (Capture, ABurstCutOffByAHeldTakeIsKeptAndEndsThere)
+{
+    feed (100, loud);
+    feed (100, quiet);
+    ASSERT_TRUE (takeStopEvent().has_value());
+
+    feed (150, loud);
+    processor->setFrozenState (true);
+    feed (500, quiet);
+
+    const auto recent = processor->getRecentTakes();
+    ASSERT_EQ (recent.size(), 2u);
+    EXPECT_EQ (recent[0].start, 200);
+    EXPECT_EQ (recent[0].end, 350);
+
+    processor->setFrozenState (false);
+    feed (5000, quiet);
+    EXPECT_FALSE (takeStopEvent().has_value());
+}
+
 // Playing along with a sound take, then starting the transport: the take is the transport's
 // from then on, and a pause in the playing neither ends it nor stops the recording.
 TEST_F (Capture, ATransportStartDuringASoundTakeMakesItTheTransportsTake)

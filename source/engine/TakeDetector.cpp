@@ -8,19 +8,22 @@
 namespace quillomat
 {
 
-TakeDetector::Transport TakeDetector::followTransport (juce::AudioPlayHead* playHead, bool captureOn, std::int64_t blockStart) noexcept
+TakeDetector::Transport TakeDetector::followTransport (juce::AudioPlayHead* playHead, std::int64_t blockStart) noexcept
 {
+    // Switching capture off asks for a reset after it is off: read after the reset, capture on
+    // means no reset is on its way that this block would miss.
     applyRequestedReset();
+    Transport transport;
+    transport.captureOn = enabled.load();
 
     if (playHead == nullptr)
-        return {};
+        return transport;
 
     const auto position = playHead->getPosition();
 
     if (! position.hasValue())
-        return {};
+        return transport;
 
-    Transport transport;
     transport.playing = position->getIsPlaying() || position->getIsRecording();
     transport.started = transport.playing && ! wasPlaying;
     transport.stopped = ! transport.playing && wasPlaying;
@@ -30,7 +33,7 @@ TakeDetector::Transport TakeDetector::followTransport (juce::AudioPlayHead* play
         if (const auto time = position->getTimeInSamples())
             transport.timeline = *time;
 
-    if (transport.started && captureOn)
+    if (transport.started && transport.captureOn)
     {
         captureFreeze.store (false);
         stopEventPending.store (false);
@@ -41,7 +44,7 @@ TakeDetector::Transport TakeDetector::followTransport (juce::AudioPlayHead* play
     return transport;
 }
 
-void TakeDetector::followRecording (juce::uint32 ringGeneration, bool captureOn, const Transport& transport, std::int64_t blockStart) noexcept
+void TakeDetector::followRecording (juce::uint32 ringGeneration, const Transport& transport, std::int64_t blockStart) noexcept
 {
     if (ringGeneration == takeGeneration)
         return;
@@ -49,16 +52,16 @@ void TakeDetector::followRecording (juce::uint32 ringGeneration, bool captureOn,
     takeGeneration = ringGeneration;
     dropTake();
 
-    if (captureOn && transport.playing)
+    if (transport.captureOn && transport.playing)
         startTransportTake (blockStart);
 }
 
-bool TakeDetector::recordsBlock (bool captureOn, const LoudRange& loud, const Transport& transport) const noexcept
+bool TakeDetector::recordsBlock (const LoudRange& loud, const Transport& transport) const noexcept
 {
     if (! frozen.load())
         return true;
 
-    if (! captureOn)
+    if (! transport.captureOn)
         return false;
 
     // A completed take holds the ring until the transport starts again.
@@ -104,8 +107,16 @@ void TakeDetector::noteRecordedBlock (const LoudRange& loud, const RecordedBlock
 
 void TakeDetector::noteUnrecordedBlock (const RecordedBlock& block, const Transport& transport) noexcept
 {
-    if (transport.stopped && captureActive && ! startedBySound)
+    if (captureActive && startedBySound)
+    {
+        endTake (lastSoundEnd, block);
+        startedBySound = false;
+        silenceSamples = 0;
+    }
+    else if (captureActive && transport.stopped)
+    {
         endTake (block.end(), block);
+    }
 }
 
 // A transport start turns a sound take that is running into a transport take: from here on only

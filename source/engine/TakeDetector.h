@@ -35,6 +35,7 @@ public:
     // The transport as one block saw it.
     struct Transport
     {
+        bool captureOn = false; // Playback Capture is on for this block
         bool playing = false; // the host plays or records
         bool started = false; // ...and did not in the block before
         bool stopped = false; // it stopped since the block before
@@ -75,28 +76,30 @@ public:
     //==============================================================================
     // The audio thread, once per block, in this order.
 
-    // Reads the play head. A transport start with capture on begins a take at blockStart (the
-    // ring position the block will be written at) and raises the resume event. Without a play
-    // head or a position nothing changes. The transport's timeline position is the play
-    // head's, while it plays and gives one.
-    Transport followTransport (juce::AudioPlayHead*, bool captureOn, std::int64_t blockStart) noexcept;
+    // Carries out a reset asked for, then reads whether capture is on and the play head. A
+    // transport start with capture on begins a take at blockStart (the ring position the block
+    // will be written at) and raises the resume event. Without a play head or a position the
+    // transport is as it was. The transport's timeline position is the play head's, while it
+    // plays and gives one.
+    Transport followTransport (juce::AudioPlayHead*, std::int64_t blockStart) noexcept;
 
     // Called for blocks that may write the ring: drops the take state of an earlier recording.
     // A take then running under a playing transport begins afresh at blockStart.
-    void followRecording (juce::uint32 ringGeneration, bool captureOn, const Transport&, std::int64_t blockStart) noexcept;
+    void followRecording (juce::uint32 ringGeneration, const Transport&, std::int64_t blockStart) noexcept;
 
     // Whether a block is written to the ring: always while the view is live; while it is frozen,
     // only what Playback Capture records through the freeze.
-    bool recordsBlock (bool captureOn, const LoudRange& loud, const Transport&) const noexcept;
+    bool recordsBlock (const LoudRange& loud, const Transport&) const noexcept;
 
     // The bookkeeping after a recorded block, with capture on: starting, tracking and completing
     // takes.
     void noteRecordedBlock (const LoudRange& loud, const RecordedBlock&, const Transport&) noexcept;
 
-    // The bookkeeping after a block the ring did not record (a quiet block while the view is
-    // held), with capture on; the block's numSamples is 0. A transport stop then ends its take
-    // where the recording ended. The take goes into the history with no event: the view stays as
-    // it is held, and the next take can begin.
+    // The bookkeeping after a block the ring did not record (the view held), with capture on;
+    // the block's numSamples is 0. A take the ring no longer records ends where its recording
+    // did: a transport take at its stop, a sound take at once (its burst began before a take
+    // held the view). It goes into the history with no event: the view stays as it is held, and
+    // the next take can begin.
     void noteUnrecordedBlock (const RecordedBlock&, const Transport&) noexcept;
 
     //==============================================================================
