@@ -10,8 +10,8 @@ namespace quillomat
 
 TakeDetector::Transport TakeDetector::followTransport (juce::AudioPlayHead* playHead, std::int64_t blockStart) noexcept
 {
-    // Switching capture off asks for a reset after it is off: read after the reset, capture on
-    // means no reset is on its way that this block would miss.
+    // Read after the reset is carried out: a block that still sees capture on came before it
+    // was switched off, and the reset that follows reaches the next block.
     applyRequestedReset();
     Transport transport;
     transport.captureOn = enabled.load();
