@@ -30,8 +30,8 @@ function(_quillomat_bound text_var old new)
 endfunction()
 
 # The wrapper a client target builds: the file its source includes (JUCE 7), or that source itself
-# (JUCE 8). Sets wrapper and wrapper_dir in the caller, or leaves them empty.
-function(_quillomat_wrapper_of client_target client_source included)
+# (JUCE 8). Sets wrapper, wrapper_dir and the wrapper's text in the caller, or leaves wrapper empty.
+function(_quillomat_read_wrapper client_target client_source included)
     set(wrapper "" PARENT_SCOPE)
 
     if(NOT TARGET ${client_target})
@@ -49,18 +49,22 @@ function(_quillomat_wrapper_of client_target client_source included)
     get_filename_component(client_dir "${sources}" DIRECTORY)
 
     if(EXISTS "${client_dir}/${included}")
-        get_filename_component(dir "${client_dir}/${included}" DIRECTORY)
-        set(wrapper "${client_dir}/${included}" PARENT_SCOPE)
-        set(wrapper_dir "${dir}" PARENT_SCOPE)
+        set(path "${client_dir}/${included}")
     else()
-        set(wrapper "${sources}" PARENT_SCOPE)
-        set(wrapper_dir "${client_dir}" PARENT_SCOPE)
+        set(path "${sources}")
     endif()
+
+    get_filename_component(dir "${path}" DIRECTORY)
+    file(READ "${path}" contents)
+    set(wrapper "${path}" PARENT_SCOPE)
+    set(wrapper_dir "${dir}" PARENT_SCOPE)
+    set(text "${contents}" PARENT_SCOPE)
 endfunction()
 
 # Builds client_target from text, a changed copy of its wrapper, instead of the wrapper itself.
-function(_quillomat_build_from_copy client_target client_source text name wrapper_dir)
+function(_quillomat_build_from_copy client_target client_source text wrapper wrapper_dir)
     # The copy's own relative includes resolve from the wrapper's folder.
+    get_filename_component(name "${wrapper}" NAME)
     set(copy_dir "${CMAKE_BINARY_DIR}/plugin-wrappers")
     file(WRITE "${copy_dir}/${name}.new" "${text}")
     configure_file("${copy_dir}/${name}.new" "${copy_dir}/${name}" COPYONLY)
@@ -73,13 +77,11 @@ function(_quillomat_build_from_copy client_target client_source text name wrappe
 endfunction()
 
 function(_quillomat_fix_vst3_wrapper)
-    _quillomat_wrapper_of(juce_audio_plugin_client_VST3 "juce_audio_plugin_client_VST3\\.cpp" "VST3/juce_VST3_Wrapper.cpp")
+    _quillomat_read_wrapper(juce_audio_plugin_client_VST3 "juce_audio_plugin_client_VST3\\.cpp" "VST3/juce_VST3_Wrapper.cpp")
 
     if(NOT wrapper)
         return()
     endif()
-
-    file(READ "${wrapper}" text)
 
     # The timeline position as the host gives it, also before zero (JUCE 7's line, then JUCE 8's).
     set(unclamped "info.setTimeInSamples (processContext.projectTimeSamples); // [Quillomat, at build time] not clamped to zero")
@@ -99,8 +101,7 @@ function(_quillomat_fix_vst3_wrapper)
         _quillomat_bound_vst3_state_readers(text)
     endif()
 
-    get_filename_component(name "${wrapper}" NAME)
-    _quillomat_build_from_copy(juce_audio_plugin_client_VST3 "juce_audio_plugin_client_VST3\\.cpp" "${text}" "${name}" "${wrapper_dir}")
+    _quillomat_build_from_copy(juce_audio_plugin_client_VST3 "juce_audio_plugin_client_VST3\\.cpp" "${text}" "${wrapper}" "${wrapper_dir}")
 endfunction()
 
 function(_quillomat_bound_vst3_state_readers text_var)
@@ -185,13 +186,11 @@ function(_quillomat_bound_vst3_state_readers text_var)
 endfunction()
 
 function(_quillomat_fix_lv2_wrapper)
-    _quillomat_wrapper_of(juce_audio_plugin_client_LV2 "juce_audio_plugin_client_LV2\\.cpp" "LV2/juce_LV2_Client.cpp")
+    _quillomat_read_wrapper(juce_audio_plugin_client_LV2 "juce_audio_plugin_client_LV2\\.cpp" "LV2/juce_LV2_Client.cpp")
 
     if(NOT wrapper)
         return()
     endif()
-
-    file(READ "${wrapper}" text)
 
     _quillomat_bound(text [=[
         MemoryBlock block;
@@ -211,8 +210,7 @@ function(_quillomat_fix_lv2_wrapper)
         block.fromBase64Encoding (text);
 ]=])
 
-    get_filename_component(name "${wrapper}" NAME)
-    _quillomat_build_from_copy(juce_audio_plugin_client_LV2 "juce_audio_plugin_client_LV2\\.cpp" "${text}" "${name}" "${wrapper_dir}")
+    _quillomat_build_from_copy(juce_audio_plugin_client_LV2 "juce_audio_plugin_client_LV2\\.cpp" "${text}" "${wrapper}" "${wrapper_dir}")
 endfunction()
 
 function(quillomat_fix_plugin_wrappers)

@@ -105,6 +105,20 @@ protected:
         tick();
     }
 
+    // Exports the selection as it stands: the file written, or none.
+    juce::File exportSelection() { return editor->exportSelectionToWav() ? editor->getLastExportFile() : juce::File(); }
+
+    // Holds the view, lets the copy fill in, selects ring indices first..last and exports.
+    juce::File exportOf (int first, int last)
+    {
+        if (! processor->isFrozen())
+            editor->setFrozen (true);
+
+        tick (8);
+        view().select (first, last);
+        return exportSelection();
+    }
+
     // Where a press lands on the selection.
     juce::Point<int> onSelection()
     {

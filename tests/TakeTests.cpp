@@ -91,17 +91,6 @@ protected:
         feed (numSamples, takeSample);
     }
 
-    // Holds the view, lets the copy fill in, selects ring indices first..last and exports.
-    juce::File exportOf (int first, int last)
-    {
-        if (! processor->isFrozen())
-            editor->setFrozen (true);
-
-        tick (8);
-        view().select (first, last);
-        return editor->exportSelectionToWav() ? editor->getLastExportFile() : juce::File();
-    }
-
     void chooseFormat (TakeFormat format) { processor->getSettings().setTakeFormat (format); }
 };
 

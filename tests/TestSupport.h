@@ -23,8 +23,8 @@ namespace quillomat::test
 
 using namespace quillomat::support;
 
-// A file system of a few KiB (64 unless told) mounted for the test's life, to see what a full disk (or a
-// read-only one) does. Needs root; isMounted() is false where it cannot be had.
+// A file system of a few KiB (64 unless told) mounted for the test's life, to see what a full
+// disk (or a read-only one) does. Needs root; isMounted() is false where it cannot be had.
 class SmallFileSystem
 {
 public:

@@ -68,17 +68,6 @@ protected:
         open();
     }
 
-    // Holds the view, selects ring indices first..last and exports.
-    juce::File exportOf (int first, int last)
-    {
-        if (! processor->isFrozen())
-            editor->setFrozen (true);
-
-        tick (8);
-        view().select (first, last);
-        return editor->exportSelectionToWav() ? editor->getLastExportFile() : juce::File();
-    }
-
     juce::String said() { return editor->getStatus().isVisible() ? editor->getStatus().getMessage() : juce::String(); }
 };
 
@@ -116,7 +105,7 @@ TEST_F (WholeTakes, ATakeLongerThanTheRingKeepsAllOfItThatTheRingHolds)
             const auto last = takeEnd - 1 - endTrim;
 
             ASSERT_TRUE (view().getSelection().exists) << name;
-            const auto file = editor->exportSelectionToWav() ? editor->getLastExportFile() : juce::File();
+            const auto file = exportSelection();
             ASSERT_TRUE (file.existsAsFile()) << name;
 
             const auto read = readWithSox (file);

@@ -394,9 +394,8 @@ void TakeExporter::run()
         },
         [this] { return threadShouldExit(); });
 
-    // Read by the message thread only once finished is set.
+    // Read by the message thread only once finished is set; empty when the write failed.
     writtenFile = outcome.value_or (juce::File());
-    succeeded.store (outcome.has_value());
     finished.store (true);
 }
 
@@ -405,7 +404,7 @@ std::optional<juce::File> TakeExporter::takeOutcome()
     if (isThreadRunning() || ! finished.exchange (false))
         return std::nullopt;
 
-    return succeeded.load() ? writtenFile : juce::File();
+    return writtenFile;
 }
 
 } // namespace quillomat

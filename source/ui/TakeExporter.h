@@ -100,7 +100,6 @@ private:
     juce::File writtenFile;
     std::atomic<float> progress { 0.0f };
     std::atomic<bool> finished { false };
-    std::atomic<bool> succeeded { false };
 };
 
 } // namespace quillomat

@@ -33,10 +33,6 @@ public:
 
     void stopTransport() { plugin.playHead.playing = false; }
 
-    // Blocks played so far: the message thread, which also runs the window's timer, has been
-    // round this many times.
-    int getBlocksPlayed() const noexcept { return blocksPlayed; }
-
     // Runs the message loop until count more blocks have been played, however slow the machine.
     void playBlocks (int count)
     {
@@ -176,9 +172,9 @@ bool runDrag (LoadedPlugin& plugin, Report& report)
         return false;
 
     TonePlayer player (plugin);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (2000);
+    player.playBlocks (120); // two seconds of sound
     player.stopTransport();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (700);
+    player.playBlocks (42); // the window takes the stop on one of its ticks meanwhile
 
     // The held view ends at the take's end, so the middle of the waveform lies on the take.
     const auto onTake = shown->editor->getScreenBounds().getPosition() + juce::Point<int> (450, 150);
