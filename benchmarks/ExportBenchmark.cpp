@@ -31,7 +31,7 @@ namespace
 void selectNewest (QuillomatAudioProcessorEditor& editor, const QuillomatAudioProcessor& processor, int count)
 {
     auto& view = quillomat::support::find<quillomat::WaveformView> (editor, "waveform");
-    const auto end = (std::int64_t) processor.getCaptureRing().getWritePosition();
+    const auto end = (std::int64_t) processor.getEngine().getRing().getWritePosition();
     view.select (view.normalizeToBuffer (end - count), view.normalizeToBuffer (end - 1));
 }
 
@@ -71,10 +71,10 @@ double median (std::vector<double> times)
 void benchmarkExport (double rate, const juce::File& folder)
 {
     QuillomatAudioProcessor processor;
-    processor.setBufferLengthSeconds (600.0);
+    processor.getEngine().setBufferLengthSeconds (600.0);
     processor.setRateAndBufferSizeDetails (rate, 4096);
     processor.prepareToPlay (rate, 4096);
-    processor.getSettings().setTakesFolder (folder); // takes go where the baseline writes
+    processor.getEngine().getSettings().setTakesFolder (folder); // takes go where the baseline writes
 
     std::unique_ptr<QuillomatAudioProcessorEditor> editor (
         dynamic_cast<QuillomatAudioProcessorEditor*> (processor.createEditor()));
@@ -87,16 +87,16 @@ void benchmarkExport (double rate, const juce::File& folder)
     }
 
     juce::MidiBuffer midi;
-    for (int filled = 0; filled < processor.getTotalBufferSamples() + 4096; filled += 4096)
+    for (int filled = 0; filled < processor.getEngine().getRing().getNumSamples() + 4096; filled += 4096)
     {
         processor.processBlock (block, midi);
         editor->timerCallback();
     }
 
     editor->setFrozen (true);
-    selectNewest (*editor, processor, processor.getTotalBufferSamples());
+    selectNewest (*editor, processor, processor.getEngine().getRing().getNumSamples());
 
-    const auto frames = (juce::int64) processor.getTotalBufferSamples();
+    const auto frames = (juce::int64) processor.getEngine().getRing().getNumSamples();
     const auto bytes = (size_t) frames * 2 * sizeof (float);
 
     // Baseline: the same bytes, already in memory, written to a file in the same folder. The
@@ -147,13 +147,13 @@ void benchmarkExport (double rate, const juce::File& folder)
         if (format.format == quillomat::TakeFormat::wavFloat32)
             continue;
 
-        processor.getSettings().setTakeFormat (format.format);
+        processor.getEngine().getSettings().setTakeFormat (format.format);
         sync();
         formatTimes.emplace_back (format.name, secondsFor ([&] { ok = editor->exportSelectionToWav() && ok; }));
         editor->getLastExportFile().deleteFile();
     }
 
-    processor.getSettings().setTakeFormat (quillomat::TakeFormat::wavFloat32);
+    processor.getEngine().getSettings().setTakeFormat (quillomat::TakeFormat::wavFloat32);
 
     std::printf ("10 min at %3.0f kHz: %lld frames, %.0f MiB of WAV\n", rate / 1000.0, (long long) frames, (double) bytes / 1048576.0);
     std::printf ("  export %.3f s, baseline write %.3f s: ratio %.2f (medians of %d turns)%s\n", exportTime, baseline,

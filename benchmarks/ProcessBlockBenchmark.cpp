@@ -78,7 +78,7 @@ void processBlockWithCapture (benchmark::State& state, bool captureOn)
     processor.setPlayHead (&playHead);
     processor.setRateAndBufferSizeDetails (sampleRate, size);
     processor.prepareToPlay (sampleRate, size);
-    processor.setPlaybackCaptureEnabled (captureOn);
+    processor.getEngine().getTakes().setEnabled (captureOn);
 
     auto block = noiseBlock (size);
     juce::MidiBuffer midi;

@@ -111,10 +111,10 @@ class Session
 public:
     Session (const Ring& ring, int windowWidth = width, int windowHeight = height) : rate (ring.rate)
     {
-        processor.setBufferLengthSeconds (ring.seconds);
+        processor.getEngine().setBufferLengthSeconds (ring.seconds);
         processor.setRateAndBufferSizeDetails (ring.rate, blockSize);
         processor.prepareToPlay (ring.rate, blockSize);
-        processor.setEditorSize (windowWidth, windowHeight);
+        processor.getEngine().getSettings().setEditorSize (windowWidth, windowHeight);
         processor.setPlayHead (&transport);
         silence.clear();
         open();
@@ -244,7 +244,7 @@ void goal (const std::string& what, double measured, const char* unit, double li
 void benchmarkFrames (const Ring& ring, double baselineMs, LongestStep& longest)
 {
     Session session (ring);
-    const auto total = session.processor.getTotalBufferSamples();
+    const auto total = session.processor.getEngine().getRing().getNumSamples();
     session.play (total + blockSize, true);
 
     // A window opened again on the full ring fills in its history a stretch per tick.
@@ -304,7 +304,7 @@ void benchmarkQuietWindow()
     {
         Session session (ring, size.x, size.y);
         session.transport.playing = true; // no take ends while the host plays: the view stays as it is put
-        session.play (session.processor.getTotalBufferSamples(), true);
+        session.play (session.processor.getEngine().getRing().getNumSamples(), true);
 
         auto tenSeconds = [&] (bool loud)
         {
@@ -326,7 +326,7 @@ void benchmarkQuietWindow()
 
         // A ring of silence, as after a quiet while: only the columns that move are painted.
         support::click (freeze);
-        session.play (session.processor.getTotalBufferSamples(), false);
+        session.play (session.processor.getEngine().getRing().getNumSamples(), false);
         tenSeconds (false);
         const auto silent = tenSeconds (false);
 
@@ -342,7 +342,7 @@ void benchmarkQuietWindow()
 void benchmarkSteps (const Ring& ring, LongestStep& longest)
 {
     Session session (ring);
-    const auto total = session.processor.getTotalBufferSamples();
+    const auto total = session.processor.getEngine().getRing().getNumSamples();
     const auto second = (std::int64_t) ring.rate;
     std::printf ("%s, one step at a time (a 60 Hz frame lasts 16.67 ms):\n", ring.name);
 
@@ -366,7 +366,7 @@ void benchmarkSteps (const Ring& ring, LongestStep& longest)
     longest.note (settling.longest(), std::string (ring.name) + ": drawing the take's picture");
 
     // Dragging out the whole ring: the handler returns, the file is written off the thread.
-    const auto end = (std::int64_t) session.processor.getCaptureRing().getWritePosition();
+    const auto end = (std::int64_t) session.processor.getEngine().getRing().getWritePosition();
     session.view().select (session.view().normalizeToBuffer (end), session.view().normalizeToBuffer (end - 1));
     const auto pixels = session.view().getSelectionPixels();
     const auto onSelection = session.editor->getWaveformBounds().getPosition() + juce::Point<int> (pixels.getStart() + pixels.getLength() / 2, 100);

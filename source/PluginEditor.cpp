@@ -35,12 +35,12 @@ std::int64_t inclusiveSpan (std::int64_t a, std::int64_t b, int total) noexcept
 
 //==============================================================================
 QuillomatAudioProcessorEditor::QuillomatAudioProcessorEditor (QuillomatAudioProcessor& p)
-    : AudioProcessorEditor (&p), processor (p), ring (p.getCaptureRing()), settings (p.getSettings()),
+    : AudioProcessorEditor (&p), processor (p), ring (p.getEngine().getRing()), settings (p.getEngine().getSettings()),
       sleekLookAndFeel (std::make_unique<SleekLookAndFeel>())
 {
     // Opening the window always switches Playback Capture on and resumes the live view.
     toolbar.showCaptureOn (true);
-    processor.setPlaybackCaptureEnabled (captureToggleOn);
+    processor.getEngine().getTakes().setEnabled (captureToggleOn);
     setFrozen (false);
     wireToolbar();
     wirePreferences();
@@ -83,7 +83,7 @@ QuillomatAudioProcessorEditor::~QuillomatAudioProcessorEditor()
 {
     settings.removeListener (this);
     setLookAndFeel (nullptr);
-    processor.setEditorSize (lastEditorWidth, lastEditorHeight);
+    processor.getEngine().getSettings().setEditorSize (lastEditorWidth, lastEditorHeight);
 }
 
 void QuillomatAudioProcessorEditor::wireToolbar()
@@ -111,16 +111,16 @@ void QuillomatAudioProcessorEditor::wirePreferences()
     preferences.onGridChanged = [this] (bool on)
     {
         waveformView.setShowGrid (on);
-        processor.setVisualPrefs (preferences.getHue(), on);
+        processor.getEngine().getSettings().setVisualPrefs (preferences.getHue(), on);
     };
 
     preferences.onHueChanged = [this] (float hue)
     {
         waveformView.setColour (baseWaveformColour.withRotatedHue (hue));
-        processor.setVisualPrefs (hue, waveformView.getShowGrid());
+        processor.getEngine().getSettings().setVisualPrefs (hue, waveformView.getShowGrid());
     };
 
-    preferences.onBufferLengthChosen = [this] (double seconds) { processor.setBufferLengthSeconds (seconds); };
+    preferences.onBufferLengthChosen = [this] (double seconds) { processor.getEngine().setBufferLengthSeconds (seconds); };
     preferences.onCloseRequested = [this] { setPreferencesVisible (false); };
     preferences.onTakesFolderChosen = [this] (const juce::File& folder) { settings.setTakesFolder (folder); };
     preferences.onTakeFormatChosen = [this] (TakeFormat format) { settings.setTakeFormat (format); };
@@ -172,14 +172,14 @@ void QuillomatAudioProcessorEditor::settingsChanged()
 //==============================================================================
 void QuillomatAudioProcessorEditor::setFrozen (bool frozen)
 {
-    const bool wasFrozen = processor.isFrozen();
+    const bool wasFrozen = processor.getEngine().getTakes().isFrozen();
 
     if (! frozen)
         exporter.cancel(); // a live view changes the copy an export reads
     else if (! wasFrozen && ! exporter.isWriting())
         mirror.catchUp (ring); // the held view ends where the ring was written up to
 
-    processor.setFrozenState (frozen);
+    processor.getEngine().getTakes().setFrozen (frozen);
     toolbar.showFrozen (frozen);
     waveformView.freezeChanged (frozen, wasFrozen, mirror.getWritePosition());
 }
@@ -187,16 +187,16 @@ void QuillomatAudioProcessorEditor::setFrozen (bool frozen)
 void QuillomatAudioProcessorEditor::switchCapture (bool on)
 {
     captureToggleOn = on;
-    processor.setPlaybackCaptureEnabled (on);
+    processor.getEngine().getTakes().setEnabled (on);
     setFrozen (false);
-    processor.releasePlaybackCaptureFreeze();
+    processor.getEngine().getTakes().releaseCaptureFreeze();
     waveformView.captureSwitched();
 }
 
 void QuillomatAudioProcessorEditor::refresh()
 {
     setFrozen (false);
-    processor.clearBuffer();
+    processor.getEngine().clear();
     waveformView.ringCleared();
 }
 
@@ -327,7 +327,7 @@ void QuillomatAudioProcessorEditor::mouseWheelMove (const juce::MouseEvent& e, c
 }
 
 //==============================================================================
-bool QuillomatAudioProcessorEditor::isFrozen() const { return processor.isFrozen(); }
+bool QuillomatAudioProcessorEditor::isFrozen() const { return processor.getEngine().getTakes().isFrozen(); }
 float QuillomatAudioProcessorEditor::zoomAfterWheel (float deltaY) const { return toolbar.zoomAfterWheel (deltaY); }
 
 void QuillomatAudioProcessorEditor::zoomedByView (float zoom)
@@ -353,7 +353,7 @@ void QuillomatAudioProcessorEditor::timerCallback()
     settings.deliverPendingChanges(); // a state a host restored on its own thread
     followTheRing();
     tickReaperHint();
-    waveformView.advanceAnimations (processor.getBlockRms());
+    waveformView.advanceAnimations (processor.getEngine().getRing().getLevel());
 
     // Capture events change the copy; they wait while an export reads it.
     if (! exporter.isWriting())
@@ -394,9 +394,9 @@ juce::String QuillomatAudioProcessorEditor::describeRecording() const
 
     auto minutes = [] (double seconds) { return juce::String (juce::roundToInt (seconds / 60.0)); };
     const double chosen = settings.get().bufferSeconds;
-    const double held = processor.getRingSeconds();
+    const double held = processor.getEngine().getRingSeconds();
 
-    if (processor.isRingCutShort())
+    if (processor.getEngine().isRingCutShort())
         return held > 0.0 ? minutes (held) + " minutes kept: not enough memory for " + minutes (chosen)
                           : "Nothing is kept: not enough memory for even 2 minutes";
 
@@ -419,13 +419,13 @@ void QuillomatAudioProcessorEditor::tickCaptureEvents()
 {
     // Read in this order, a start is never newer than a take waiting now (a start drops the
     // take before it, a take the start before it): the take is held, the start let go.
-    const bool resumed = processor.consumePlaybackResumeEvent();
+    const bool resumed = processor.getEngine().getTakes().consumeResumeEvent();
 
     // The start itself let go of the capture freeze.
     if (handlePlaybackCaptureOnStop() || ! resumed)
         return;
 
-    if (waveformView.isAutoFrozen() && processor.isFrozen())
+    if (waveformView.isAutoFrozen() && processor.getEngine().getTakes().isFrozen())
         clearSelectionAndUnfreezeIfAuto();
 }
 
@@ -434,7 +434,7 @@ bool QuillomatAudioProcessorEditor::handlePlaybackCaptureOnStop()
     if (! captureToggleOn)
         return false;
 
-    const auto take = processor.consumeCompletedTake();
+    const auto take = processor.getEngine().consumeCompletedTake();
 
     if (! take.has_value())
         return false;
@@ -494,7 +494,7 @@ void QuillomatAudioProcessorEditor::followRecentTakes()
     const int total = mirror.getTotalSamples();
     const auto copiedUpTo = mirror.getCopiedUpTo();
 
-    for (const auto& take : processor.getRecentTakes())
+    for (const auto& take : processor.getEngine().getTakes().getRecentTakes())
         if (total > 0 && take.generation == mirror.getGeneration() && take.start >= copiedUpTo - total && take.start >= 0
             && take.end <= copiedUpTo && take.end > take.start)
             marks.push_back ({ (int) geometry::normalizeToBuffer (take.start, total),
@@ -558,7 +558,7 @@ std::optional<TakeExporter::Take> QuillomatAudioProcessorEditor::takeOfSelection
     take.channelMode = waveformView.getChannelMode();
     take.sampleRate = mirror.getSampleRate() > 0.0 ? mirror.getSampleRate() : fallbackSampleRate;
     take.format = settings.getExportPrefs().format;
-    take.timelineStart = processor.getTimelinePosition (mirror.getGeneration(), mirror.positionOf (start));
+    take.timelineStart = processor.getEngine().getTimelinePosition (mirror.getGeneration(), mirror.positionOf (start));
 
     for (int c = 0; c < channels; ++c)
         take.channels[(size_t) c] = mirror.getSamples().getReadPointer (c);

@@ -1,8 +1,9 @@
 // Quillomat - rolling capture plug-in
 // Copyright (C) 2026 Tervalen Audio. Licensed under the GPL, version 3 or later.
 
-#include "TestSupport.h"
+#include "EngineSupport.h"
 
+using namespace quillomat;
 using namespace quillomat::test;
 
 namespace
@@ -14,12 +15,12 @@ constexpr int ringSamples = 120'000;
 const auto loud = constant (0.5f);
 const auto quiet = constant (0.0f);
 
-class Capture : public ProcessorTest
+class Capture : public EngineTest
 {
 protected:
     void SetUp() override
     {
-        ProcessorTest::SetUp();
+        EngineTest::SetUp();
         prepare (rate);
     }
 };
@@ -29,13 +30,13 @@ TEST_F (Capture, ATransportTakeRunsFromStartToStop)
     feed (1000, quiet);
     playHead.playing = true;
     feed (2048, loud);
-    EXPECT_TRUE (processor->consumePlaybackResumeEvent());
-    EXPECT_FALSE (processor->consumePlaybackResumeEvent());
+    EXPECT_TRUE (takes().consumeResumeEvent());
+    EXPECT_FALSE (takes().consumeResumeEvent());
 
     playHead.playing = false;
     feed (512, quiet);
 
-    EXPECT_TRUE (processor->isCaptureFreezeHeld());
+    EXPECT_TRUE (takes().isCaptureFreezeHeld());
     const auto span = takeStopEvent();
     ASSERT_TRUE (span.has_value());
     EXPECT_EQ (span->start, 1000);
@@ -43,7 +44,7 @@ TEST_F (Capture, ATransportTakeRunsFromStartToStop)
     EXPECT_FALSE (takeStopEvent().has_value());
 
     // The completed take holds the view: a full copy is allowed without a user freeze.
-    EXPECT_EQ (processor->getRollingSnapshot().getNumSamples(), ringSamples);
+    EXPECT_EQ (recorded().getNumSamples(), ringSamples);
 }
 
 // Some hosts send blocks with no samples; one that carries the stop must not lose the take.
@@ -106,7 +107,7 @@ TEST_F (Capture, ATakeKeepsAllOfItselfThatTheRingHolds)
         playHead.playing = false;
         feed (c.stopBlock, quiet, c.stopBlock);
 
-        const auto take = processor->consumeCompletedTake();
+        const auto take = engine->consumeCompletedTake();
         ASSERT_TRUE (take.has_value()) << c.name;
         EXPECT_EQ (take->start, c.expectedStart) << c.name;
         EXPECT_EQ (take->end, c.expectedEnd) << c.name;
@@ -122,7 +123,7 @@ TEST_F (Capture, ASoundTakeRunsFromTheFirstLoudSampleToATenthOfSilence)
     ASSERT_TRUE (span.has_value());
     EXPECT_EQ (span->start, 1010);
     EXPECT_EQ (span->end, 1530);
-    EXPECT_FALSE (processor->consumePlaybackResumeEvent()); // no transport involved
+    EXPECT_FALSE (takes().consumeResumeEvent()); // no transport involved
 }
 
 TEST_F (Capture, ASoundTakeNeedsAFullTenthOfSilence)
@@ -140,7 +141,7 @@ TEST_F (Capture, ASoundTakeEndingExactlyAtTheRingsEndEndsThere)
     feed (100, loud, 100); // the last loud sample is at the ring's last index
     feed (100, quiet, 100);
 
-    const auto take = processor->consumeCompletedTake();
+    const auto take = engine->consumeCompletedTake();
     ASSERT_TRUE (take.has_value());
     EXPECT_EQ (take->start, ringSamples - 100);
     EXPECT_EQ (take->end, ringSamples);
@@ -164,66 +165,45 @@ TEST_F (Capture, AStopWithoutAStartRaisesNothing)
 {
     feed (512, quiet);
     EXPECT_FALSE (takeStopEvent().has_value());
-    EXPECT_FALSE (processor->consumePlaybackResumeEvent());
+    EXPECT_FALSE (takes().consumeResumeEvent());
 }
 
 TEST_F (Capture, ARestartBeforeTheWindowLooksDropsTheStopEvent)
 {
     playHead.playing = true;
     feed (1024, loud);
-    processor->consumePlaybackResumeEvent();
+    takes().consumeResumeEvent();
     playHead.playing = false;
     feed (512, quiet);
     playHead.playing = true;
     feed (512, loud);
 
     EXPECT_FALSE (takeStopEvent().has_value());
-    EXPECT_TRUE (processor->consumePlaybackResumeEvent());
-    EXPECT_FALSE (processor->isCaptureFreezeHeld());
-}
-
-TEST_F (Capture, TheReaperTipIsAskedForOnceOnTheFirstStartInReaper)
-{
-    const std::pair<const char*, bool> hosts[] = { { "Bitwig Studio", false }, { "REAPER", true }, { "Cockos reaper (x64)", true } };
-
-    for (const auto& [host, reaper] : hosts)
-    {
-        create (host);
-        prepare (rate);
-        EXPECT_EQ (processor->runsInReaper(), reaper) << host;
-
-        for (int start = 0; start < 3; ++start)
-        {
-            playHead.playing = true;
-            feed (64, quiet);
-            EXPECT_EQ (processor->consumeReaperHintRequest(), reaper && start == 0) << host << ", start " << start;
-            playHead.playing = false;
-            feed (64, quiet);
-        }
-    }
+    EXPECT_TRUE (takes().consumeResumeEvent());
+    EXPECT_FALSE (takes().isCaptureFreezeHeld());
 }
 
 TEST_F (Capture, WithCaptureOffTheTransportRaisesNoEvents)
 {
-    processor->setPlaybackCaptureEnabled (false);
+    takes().setEnabled (false);
     playHead.playing = true;
     feed (1024, loud);
     playHead.playing = false;
     feed (1024, quiet);
 
     EXPECT_FALSE (takeStopEvent().has_value());
-    EXPECT_FALSE (processor->consumePlaybackResumeEvent());
-    EXPECT_FALSE (processor->isCaptureFreezeHeld());
+    EXPECT_FALSE (takes().consumeResumeEvent());
+    EXPECT_FALSE (takes().isCaptureFreezeHeld());
 }
 
 TEST_F (Capture, SwitchingCaptureOffDiscardsTheTakeAndOnAgainStartsAtTheNextLoudBlock)
 {
     playHead.playing = true;
     feed (1024, loud);
-    processor->setPlaybackCaptureEnabled (false);
-    EXPECT_FALSE (processor->consumePlaybackResumeEvent());
+    takes().setEnabled (false);
+    EXPECT_FALSE (takes().consumeResumeEvent());
 
-    processor->setPlaybackCaptureEnabled (true);
+    takes().setEnabled (true);
     feed (512, quiet);                // still playing, nothing loud: no take yet
     feed (512, loud);                 // the take starts here, at 1536
     playHead.playing = false;
@@ -239,7 +219,7 @@ TEST_F (Capture, AQuietStopWhileTheUserHoldsTheViewRaisesNothing)
 {
     playHead.playing = true;
     feed (1024, loud);
-    processor->setFrozenState (true);
+    takes().setFrozen (true);
     playHead.playing = false;
     feed (512, quiet);
 
@@ -250,14 +230,14 @@ TEST_F (Capture, AQuietStopWhileTheUserHoldsTheViewRaisesNothing)
 // it, whose quiet stop is not recorded, is still kept, and the takes after it are found.
 TEST_F (Capture, AStopWhileTheViewIsHeldKeepsTheTakeAndLetsTheNextBegin)
 {
-    processor->setFrozenState (true);
+    takes().setFrozen (true);
     playHead.playing = true;
     feed (1024, loud);
     playHead.playing = false;
     feed (512, quiet);
 
     EXPECT_FALSE (takeStopEvent().has_value());
-    const auto recent = processor->getRecentTakes();
+    const auto recent = takes().getRecentTakes();
     ASSERT_EQ (recent.size(), 1u);
     EXPECT_EQ (recent[0].start, 0);
     EXPECT_EQ (recent[0].end, 1024);
@@ -280,15 +260,15 @@ TEST_F (Capture, ABurstCutOffByAHeldTakeIsKeptAndEndsThere)
     ASSERT_TRUE (takeStopEvent().has_value());
 
     feed (150, loud);
-    processor->setFrozenState (true);
+    takes().setFrozen (true);
     feed (500, quiet);
 
-    const auto recent = processor->getRecentTakes();
+    const auto recent = takes().getRecentTakes();
     ASSERT_EQ (recent.size(), 2u);
     EXPECT_EQ (recent[0].start, 200);
     EXPECT_EQ (recent[0].end, 350);
 
-    processor->setFrozenState (false);
+    takes().setFrozen (false);
     feed (5000, quiet);
     EXPECT_FALSE (takeStopEvent().has_value());
 }
@@ -302,7 +282,7 @@ TEST_F (Capture, ATransportStartDuringASoundTakeMakesItTheTransportsTake)
     feed (200, loud);
     feed (400, quiet);
     EXPECT_FALSE (takeStopEvent().has_value());
-    EXPECT_FALSE (processor->isCaptureFreezeHeld());
+    EXPECT_FALSE (takes().isCaptureFreezeHeld());
 
     feed (100, loud);
     EXPECT_EQ (writePosition(), 1000);
@@ -317,7 +297,7 @@ TEST_F (Capture, ATransportStartDuringASoundTakeMakesItTheTransportsTake)
 
 TEST_F (Capture, AFrozenViewStillRecordsASoundTake)
 {
-    processor->setFrozenState (true);
+    takes().setFrozen (true);
     feed (500, quiet);
     EXPECT_EQ (writePosition(), 0);
 
@@ -340,14 +320,14 @@ TEST_F (Capture, TheCaptureFreezeHoldsTheRingUntilTheNextStart)
     feed (1024, loud);
     playHead.playing = false;
     feed (512, quiet);
-    processor->setFrozenState (true);  // as the window does when it shows the take
+    takes().setFrozen (true);  // as the window does when it shows the take
     feed (1024, loud);
     EXPECT_EQ (writePosition(), 1536);
 
     playHead.playing = true;
     feed (512, loud);
     EXPECT_EQ (writePosition(), 2048);
-    EXPECT_FALSE (processor->isCaptureFreezeHeld());
+    EXPECT_FALSE (takes().isCaptureFreezeHeld());
 }
 
 // A clear or a resize starts a new recording; the take state of the old one goes with it in the
@@ -358,13 +338,13 @@ TEST_F (Capture, ATakeNeverOutlivesItsRecording)
     struct Case
     {
         const char* name;
-        std::function<void (QuillomatAudioProcessor&)> emptyTheRing;
+        std::function<void (CaptureEngine&)> emptyTheRing;
     };
 
     const Case cases[] = {
-        { "Refresh", [] (QuillomatAudioProcessor& p) { p.clearBuffer(); } },
-        { "a new length", [] (QuillomatAudioProcessor& p) { p.setBufferLengthSeconds (p.getSettings().get().bufferSeconds == 300.0 ? 120.0 : 300.0); } },
-        { "the host prepares again", [] (QuillomatAudioProcessor& p) { p.prepareToPlay (rate, 512); } },
+        { "Refresh", [] (CaptureEngine& e) { e.clear(); } },
+        { "a new length", [] (CaptureEngine& e) { e.setBufferLengthSeconds (e.getSettings().get().bufferSeconds == 300.0 ? 120.0 : 300.0); } },
+        { "the host prepares again", [] (CaptureEngine& e) { e.prepare (rate); } },
     };
 
     for (const auto& c : cases)
@@ -375,7 +355,7 @@ TEST_F (Capture, ATakeNeverOutlivesItsRecording)
         feed (30'000, quiet, 1000);
         playHead.playing = true;
         feed (5000, loud, 1000);
-        c.emptyTheRing (*processor);
+        c.emptyTheRing (*engine);
         feed (10'000, loud, 1000);
         playHead.playing = false;
         feed (512, quiet, 512);
@@ -390,12 +370,12 @@ TEST_F (Capture, ATakeNeverOutlivesItsRecording)
         feed (2000, loud, 1000);
         playHead.playing = false;
         feed (100, quiet, 100);
-        c.emptyTheRing (*processor);
+        c.emptyTheRing (*engine);
         EXPECT_FALSE (takeStopEvent().has_value()) << c.name;
 
         // So is a sound take that was running.
         feed (300, loud, 100);
-        c.emptyTheRing (*processor);
+        c.emptyTheRing (*engine);
         feed (1000, quiet, 100);
         EXPECT_FALSE (takeStopEvent().has_value()) << c.name;
     }
@@ -409,11 +389,9 @@ TEST_F (Capture, AStopEventFoundWithoutARingIsDropped)
     feed (512, quiet);
     prepare (0.0);
 
-    int start = -5, end = -5;
-    EXPECT_FALSE (processor->consumePlaybackStopEvent (start, end));
-    EXPECT_EQ (start, -5);
+    EXPECT_FALSE (engine->consumeCompletedTake().has_value());
     prepare (rate);
-    EXPECT_FALSE (processor->consumePlaybackStopEvent (start, end));
+    EXPECT_FALSE (engine->consumeCompletedTake().has_value());
 }
 
 TEST_F (Capture, WithoutAPlayHeadOnlySoundTakesHappen)
@@ -421,13 +399,13 @@ TEST_F (Capture, WithoutAPlayHeadOnlySoundTakesHappen)
     for (const bool noPlayHead : { true, false })
     {
         prepare (rate);
-        processor->setPlayHead (noPlayHead ? nullptr : &playHead);
+        hostPlayHead = noPlayHead ? nullptr : &playHead;
         playHead.reportsPosition = noPlayHead; // the other half: a play head with no position
         playHead.playing = true;
         streamIndex = 0;
         feed (1000, loudBetween (100, 300), 100);
 
-        EXPECT_FALSE (processor->consumePlaybackResumeEvent());
+        EXPECT_FALSE (takes().consumeResumeEvent());
         const auto span = takeStopEvent();
         ASSERT_TRUE (span.has_value());
         EXPECT_EQ (span->start, 100);
@@ -439,7 +417,7 @@ TEST_F (Capture, RecordingCountsAsPlaying)
 {
     playHead.recording = true;
     feed (512, loud);
-    EXPECT_TRUE (processor->consumePlaybackResumeEvent());
+    EXPECT_TRUE (takes().consumeResumeEvent());
     playHead.recording = false;
     feed (512, quiet);
     EXPECT_TRUE (takeStopEvent().has_value());

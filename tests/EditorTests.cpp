@@ -39,7 +39,7 @@ TEST_F (Editor, OpensAtTheSavedSizeWithinTheWindowLimits)
     for (const auto& [savedWidth, savedHeight, width, height] : cases)
     {
         editor.reset(); // closing hands its own size back
-        processor->setEditorSize (savedWidth, savedHeight);
+        processor->getEngine().getSettings().setEditorSize (savedWidth, savedHeight);
         open();
         EXPECT_EQ (editor->getWidth(), width) << savedWidth << "x" << savedHeight;
         EXPECT_EQ (editor->getHeight(), height) << savedWidth << "x" << savedHeight;
@@ -61,22 +61,22 @@ TEST_F (Editor, ClosingHandsTheWindowSizeToTheProcessorAndThePreferences)
 
 TEST_F (Editor, OpeningSwitchesCaptureOnAndResumesTheLiveView)
 {
-    processor->setPlaybackCaptureEnabled (false);
-    processor->setFrozenState (true);
+    processor->getEngine().getTakes().setEnabled (false);
+    processor->getEngine().getTakes().setFrozen (true);
 
     open();
 
-    EXPECT_TRUE (processor->isPlaybackCaptureEnabled());
-    EXPECT_FALSE (processor->isFrozen());
+    EXPECT_TRUE (processor->getEngine().getTakes().isEnabled());
+    EXPECT_FALSE (processor->getEngine().getTakes().isFrozen());
     EXPECT_TRUE (button ("playbackCapture").getToggleState());
     EXPECT_EQ (button ("freeze").getButtonText(), "Freeze");
 }
 
 TEST_F (Editor, ControlsStartWithTheirTextsRangesAndTheSavedSettings)
 {
-    processor->getSettings().setZoomFactor (2.5f);
-    processor->getSettings().setAmpScale (1.75f);
-    processor->setVisualPrefs (0.25f, true);
+    processor->getEngine().getSettings().setZoomFactor (2.5f);
+    processor->getEngine().getSettings().setAmpScale (1.75f);
+    processor->getEngine().getSettings().setVisualPrefs (0.25f, true);
     open();
 
     EXPECT_EQ (button ("freeze").getButtonText(), "Freeze");
@@ -118,7 +118,7 @@ TEST_F (Editor, TheBufferLengthBoxShowsAndSetsTheSavedLength)
 
     for (const double seconds : { 120.0, 300.0, 600.0 })
     {
-        processor->setBufferLengthSeconds (seconds);
+        processor->getEngine().setBufferLengthSeconds (seconds);
         open();
         EXPECT_EQ (control<juce::ComboBox> ("bufferLength").getSelectedId(), bufferLengthItemFor (seconds)) << seconds;
     }
@@ -152,7 +152,7 @@ TEST_F (Editor, ThePreferencesPanelOpensFromTheLogoAndClosesWithEscOrAPressOutsi
 
     mouse.click ({ 20, 20 }); // outside: closes, and does nothing else
     EXPECT_FALSE (panel().isVisible());
-    EXPECT_FALSE (processor->isFrozen());
+    EXPECT_FALSE (processor->getEngine().getTakes().isFrozen());
 
     editor->showLogoMenu();
     EXPECT_TRUE (editor->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
@@ -265,7 +265,7 @@ TEST_F (Editor, AWindowOpenedOnARecordingShowsItsHistory)
 TEST_F (Editor, TheLiveViewFollowsZoomAndTheRecordedAudio)
 {
     prepare (48000.0);
-    processor->getSettings().setZoomFactor (64.0f);
+    processor->getEngine().getSettings().setZoomFactor (64.0f);
     open();
 
     tick();
@@ -293,14 +293,14 @@ TEST_F (Editor, TheLiveViewFollowsZoomAndTheRecordedAudio)
 TEST_F (Editor, FreezingHoldsTheSpanTheLiveViewShowed)
 {
     prepare (48000.0);
-    processor->getSettings().setZoomFactor (4.0f);
+    processor->getEngine().getSettings().setZoomFactor (4.0f);
     open();
 
     feedWhileTicking (twoMinutesAt48k + 10, constant (0.25f));
     ASSERT_EQ (writePosition(), 10);
 
     click (button ("freeze"));
-    EXPECT_TRUE (processor->isFrozen());
+    EXPECT_TRUE (processor->getEngine().getTakes().isFrozen());
     EXPECT_EQ (button ("freeze").getButtonText(), "Resume");
     EXPECT_EQ (view().getVisibleSamples(), 1'440'000);
     EXPECT_EQ (view().getFrozenViewStart(), 4'320'010);
@@ -316,7 +316,7 @@ TEST_F (Editor, FreezingHoldsTheSpanTheLiveViewShowed)
     // Resuming clears the selection and goes live again.
     view().select (100, 200);
     click (button ("freeze"));
-    EXPECT_FALSE (processor->isFrozen());
+    EXPECT_FALSE (processor->getEngine().getTakes().isFrozen());
     EXPECT_EQ (button ("freeze").getButtonText(), "Freeze");
     EXPECT_FALSE (view().getSelection().exists);
     tick();
@@ -391,9 +391,9 @@ TEST_F (Editor, AWindowWithNoRoomForItsCopySaysSoAndShowsTheAudioOnceThereIs)
     if (! canCapAddressSpace)
         GTEST_SKIP() << "the address space cannot be capped under AddressSanitizer";
 
-    processor->setBufferLengthSeconds (600.0);
+    processor->getEngine().setBufferLengthSeconds (600.0);
     prepare (192000.0);
-    ASSERT_EQ (processor->getRingSeconds(), 600.0);
+    ASSERT_EQ (processor->getEngine().getRingSeconds(), 600.0);
     feed (200'000, constant (0.25f), 4096);
 
     {
@@ -417,7 +417,7 @@ TEST_F (Editor, ARingCutShortByMemorySaysWhatItKeeps)
     if (! canCapAddressSpace)
         GTEST_SKIP() << "the address space cannot be capped under AddressSanitizer";
 
-    processor->setBufferLengthSeconds (600.0);
+    processor->getEngine().setBufferLengthSeconds (600.0);
     prepare (48000.0);
     open();
     feedWhileTicking (100'000, constant (0.25f));
@@ -430,15 +430,15 @@ TEST_F (Editor, ARingCutShortByMemorySaysWhatItKeeps)
         tick (3);
     }
 
-    EXPECT_EQ (processor->getRingSeconds(), 300.0);
+    EXPECT_EQ (processor->getEngine().getRingSeconds(), 300.0);
     EXPECT_EQ (view().getNotice(), "5 minutes kept: not enough memory for 10");
     EXPECT_EQ (control<juce::ComboBox> ("bufferLength").getSelectedId(), 3) << "the choice stands";
 
     // With memory again, choosing a length sizes the ring afresh, and the notice goes.
     control<juce::ComboBox> ("bufferLength").setSelectedId (2, juce::sendNotificationSync);
     tick();
-    EXPECT_EQ (processor->getRingSeconds(), 300.0);
-    EXPECT_FALSE (processor->isRingCutShort());
+    EXPECT_EQ (processor->getEngine().getRingSeconds(), 300.0);
+    EXPECT_FALSE (processor->getEngine().isRingCutShort());
     EXPECT_EQ (view().getNotice(), "");
 
     // With none at all, it says so too. (The cap lies below the 440 MiB ring, which is released
@@ -479,7 +479,7 @@ TEST_F (Editor, RefreshEmptiesTheRingAndResumes)
 
     control<juce::DrawableButton> ("refresh").onClick();
 
-    EXPECT_FALSE (processor->isFrozen());
+    EXPECT_FALSE (processor->getEngine().getTakes().isFrozen());
     EXPECT_FALSE (view().getSelection().exists);
     EXPECT_EQ (validSamples(), 0);
     EXPECT_EQ (view().getViewStart(), 0);
@@ -527,11 +527,11 @@ TEST_F (Editor, TheReaperTipShowsOnceForTenSecondsAndWaitsForThePanel)
 
     // A press inside it dismisses it and does nothing else.
     tip.show();
-    const bool frozen = processor->isFrozen();
+    const bool frozen = processor->getEngine().getTakes().isFrozen();
     Mouse (*editor).click (tip.getBounds().getCentre());
     EXPECT_FALSE (tip.isVisible());
     EXPECT_EQ (tip.getRemainingTicks(), 0);
-    EXPECT_EQ (processor->isFrozen(), frozen);
+    EXPECT_EQ (processor->getEngine().getTakes().isFrozen(), frozen);
     EXPECT_FALSE (panel().isVisible());
 }
 
@@ -556,7 +556,7 @@ TEST_F (Editor, ATakeIsSelectedTrimmedAndHeldThenReleasedWhenPlaybackStarts)
     EXPECT_EQ (selection.start, 1100);
     EXPECT_EQ (selection.end, takeEnd - 1 - 882);
     EXPECT_FALSE (selection.wraps);
-    EXPECT_TRUE (processor->isFrozen());
+    EXPECT_TRUE (processor->getEngine().getTakes().isFrozen());
     EXPECT_TRUE (view().isAutoFrozen());
     EXPECT_EQ (view().getFrozenWritePosition(), takeEnd - 882);
     EXPECT_EQ (view().getViewStart(), 5'292'000 - 882); // the view ends at the take's end
@@ -565,7 +565,7 @@ TEST_F (Editor, ATakeIsSelectedTrimmedAndHeldThenReleasedWhenPlaybackStarts)
     playHead.playing = true;
     feed (512, constant (0.5f));
     tick();
-    EXPECT_FALSE (processor->isFrozen());
+    EXPECT_FALSE (processor->getEngine().getTakes().isFrozen());
     EXPECT_FALSE (view().getSelection().exists);
     EXPECT_FALSE (view().isAutoFrozen());
 }
@@ -622,8 +622,8 @@ TEST_F (Editor, ClickingThePlaybackCaptureToggleAlwaysResumesAndClears)
 
         click (button ("playbackCapture"));
 
-        EXPECT_EQ (processor->isPlaybackCaptureEnabled(), expectedOn);
-        EXPECT_FALSE (processor->isFrozen());
+        EXPECT_EQ (processor->getEngine().getTakes().isEnabled(), expectedOn);
+        EXPECT_FALSE (processor->getEngine().getTakes().isFrozen());
         EXPECT_FALSE (view().getSelection().exists);
         EXPECT_FALSE (view().isAutoFrozen());
         EXPECT_EQ (view().getFrozenViewStart(), -1);
@@ -639,13 +639,13 @@ TEST_F (Editor, EscapeUndoesAFreezeTheWindowMadeButNotTheUsers)
     Mouse (*editor).drag (atColumn (100), atColumn (300));
     ASSERT_TRUE (view().isAutoFrozen());
     EXPECT_TRUE (editor->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
-    EXPECT_FALSE (processor->isFrozen());
+    EXPECT_FALSE (processor->getEngine().getTakes().isFrozen());
     EXPECT_FALSE (view().getSelection().exists);
 
     click (button ("freeze"));
     view().select (10, 20);
     EXPECT_TRUE (editor->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
-    EXPECT_TRUE (processor->isFrozen());
+    EXPECT_TRUE (processor->getEngine().getTakes().isFrozen());
     EXPECT_FALSE (view().getSelection().exists);
 }
 

@@ -78,7 +78,7 @@ protected:
         folder.createDirectory();
         setenv ("TMPDIR", folder.getFullPathName().toRawUTF8(), 1);
         EditorTest::SetUp();
-        processor->getSettings().setTakesFolder (folder);
+        processor->getEngine().getSettings().setTakesFolder (folder);
     }
 
     void TearDown() override
@@ -111,7 +111,7 @@ protected:
     // Holds the view, lets the copy fill in, selects ring indices first..last and exports.
     juce::File exportOf (int first, int last)
     {
-        if (! processor->isFrozen())
+        if (! processor->getEngine().getTakes().isFrozen())
             editor->setFrozen (true);
 
         tick (8);

@@ -18,7 +18,7 @@ TEST_F (Export, ATakeIsSelectedAndDraggedOutInEachChannelMode)
     recordTake (48000.0, 1000, 48000);
     const auto& selection = view().getSelection();
     ASSERT_TRUE (selection.exists);
-    ASSERT_TRUE (processor->isFrozen());
+    ASSERT_TRUE (processor->getEngine().getTakes().isFrozen());
     EXPECT_EQ (selection.start, 1000);
     EXPECT_EQ (selection.end, 1000 + 48000 + 1 - 1 - 960);
     const auto frames = selection.end - selection.start + 1;
@@ -53,7 +53,7 @@ TEST_F (Export, ATakeIsSelectedAndDraggedOutInEachChannelMode)
     playHead.playing = true;
     feed (512, takeSample);
     tick();
-    EXPECT_FALSE (processor->isFrozen());
+    EXPECT_FALSE (processor->getEngine().getTakes().isFrozen());
     EXPECT_FALSE (view().getSelection().exists);
 }
 
@@ -162,7 +162,7 @@ TEST_F (Export, WhatIsExportedIsWhatThePictureShows)
     ASSERT_TRUE (editor->exportSelectionToWav());
     EXPECT_EQ (samplesOf (editor->getLastExportFile(), 1000), std::vector<float> (2000, 0.25f));
 
-    processor->setBufferLengthSeconds (300.0); // the ring itself is emptied and resized
+    processor->getEngine().setBufferLengthSeconds (300.0); // the ring itself is emptied and resized
     ASSERT_TRUE (editor->exportSelectionToWav());
     EXPECT_EQ (samplesOf (editor->getLastExportFile(), 1000), std::vector<float> (2000, 0.25f));
 
@@ -257,7 +257,7 @@ TEST_F (Export, NoWritableFolderExportsNothing)
     const auto blocker = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("not-a-folder");
     blocker.replaceWithText ("a file where a folder should be");
     setenv ("TMPDIR", blocker.getChildFile ("tmp").getFullPathName().toRawUTF8(), 1);
-    processor->getSettings().setTakesFolder (blocker.getChildFile ("takes"));
+    processor->getEngine().getSettings().setTakesFolder (blocker.getChildFile ("takes"));
 
     const auto file = dragOut();
 
@@ -277,7 +277,7 @@ TEST_F (Export, AFullDiskLeavesNoHalfWrittenFile)
         GTEST_SKIP() << "cannot mount a small file system here";
 
     setenv ("TMPDIR", mountPoint.getFullPathName().toRawUTF8(), 1);
-    processor->getSettings().setTakesFolder (mountPoint);
+    processor->getEngine().getSettings().setTakesFolder (mountPoint);
 
     EXPECT_FALSE (editor->exportSelectionToWav());
     const auto file = dragOut();

@@ -20,7 +20,7 @@ protected:
     void record (int numSamples, float zoom = 1.0f)
     {
         prepare (48000.0);
-        processor->getSettings().setZoomFactor (zoom);
+        processor->getEngine().getSettings().setZoomFactor (zoom);
         open();
         feedWhileTicking (numSamples, constant (0.25f));
     }
@@ -57,7 +57,7 @@ TEST_F (Gesture, ADragSelectsTheSamplesDrawnUnderIt)
     for (const auto& c : cases)
     {
         restart();
-        processor->setVisualPrefs (0.0f, c.grid);
+        processor->getEngine().getSettings().setVisualPrefs (0.0f, c.grid);
         record (c.recorded, c.zoom);
 
         // Low enough to pass under the amplitude slider at the right edge.
@@ -68,7 +68,7 @@ TEST_F (Gesture, ADragSelectsTheSamplesDrawnUnderIt)
         EXPECT_EQ (selection.start, c.start % ringAt48k) << c.name;
         EXPECT_EQ (selection.end, c.end) << c.name;
         EXPECT_EQ (selection.wraps, c.wraps) << c.name;
-        EXPECT_TRUE (processor->isFrozen()) << c.name;
+        EXPECT_TRUE (processor->getEngine().getTakes().isFrozen()) << c.name;
         EXPECT_TRUE (view().isAutoFrozen()) << c.name;
         EXPECT_FALSE (view().isPreviewVisible()) << c.name;
     }
@@ -94,11 +94,11 @@ TEST_F (Gesture, APreviewFollowsThePointerAndPulsesItsMovingEdge)
 
     mouse.down (atColumn (100));
     mouse.dragTo (atColumn (102)); // under 4 px: still a click
-    EXPECT_FALSE (processor->isFrozen());
+    EXPECT_FALSE (processor->getEngine().getTakes().isFrozen());
     EXPECT_FALSE (view().isPreviewVisible());
 
     mouse.dragTo (atColumn (160));
-    EXPECT_TRUE (processor->isFrozen());
+    EXPECT_TRUE (processor->getEngine().getTakes().isFrozen());
     EXPECT_TRUE (view().isPreviewVisible());
     EXPECT_EQ (view().getPreviewPixels().getStart(), 100);
     EXPECT_EQ (view().getPreviewPixels().getLength(), 60);
@@ -117,22 +117,22 @@ TEST_F (Gesture, ClicksFreezeAndResumeAndADoubleClickResets)
     Mouse mouse (*editor);
 
     mouse.click (atColumn (400));
-    EXPECT_TRUE (processor->isFrozen());
+    EXPECT_TRUE (processor->getEngine().getTakes().isFrozen());
     EXPECT_FALSE (view().isAutoFrozen());
 
     view().select (10, 20);
     mouse.click (atColumn (400));
-    EXPECT_FALSE (processor->isFrozen());
+    EXPECT_FALSE (processor->getEngine().getTakes().isFrozen());
     EXPECT_FALSE (view().getSelection().exists);
 
     // A third click neither toggles nor resets.
     mouse.click (atColumn (400), 3);
-    EXPECT_FALSE (processor->isFrozen());
+    EXPECT_FALSE (processor->getEngine().getTakes().isFrozen());
 
     editor->setFrozen (true);
     view().select (10, 20);
     mouse.click (atColumn (400), 2);
-    EXPECT_FALSE (processor->isFrozen());
+    EXPECT_FALSE (processor->getEngine().getTakes().isFrozen());
     EXPECT_FALSE (view().getSelection().exists);
     EXPECT_FLOAT_EQ (view().getZoom(), 1.0f);
     EXPECT_FLOAT_EQ (settings().zoomFactor, 1.0f);
@@ -141,7 +141,7 @@ TEST_F (Gesture, ClicksFreezeAndResumeAndADoubleClickResets)
     // On the window's surface beside the waveform, a double click resets as well.
     editor->setFrozen (true);
     mouse.click ({ 2, 200 }, 2);
-    EXPECT_FALSE (processor->isFrozen());
+    EXPECT_FALSE (processor->getEngine().getTakes().isFrozen());
 }
 
 // Only the waveform selects: not the margin, not the toolbar, and not the strip between the
@@ -155,7 +155,7 @@ TEST_F (Gesture, PressesOutsideTheWaveformNeverSelect)
     {
         Mouse (*editor).drag (from, from + juce::Point<int> (200, 0));
         EXPECT_FALSE (view().getSelection().exists) << from.toString();
-        EXPECT_FALSE (processor->isFrozen()) << from.toString();
+        EXPECT_FALSE (processor->getEngine().getTakes().isFrozen()) << from.toString();
         editor->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)); // the logo opens the preferences
     }
 }
@@ -179,7 +179,7 @@ TEST_F (Gesture, ThePopupClickLeavesTheSelectionToItsMenu)
 
     editor->actOnSelection (QuillomatAudioProcessorEditor::TakeAction::clearSelection);
     EXPECT_FALSE (view().getSelection().exists);
-    EXPECT_TRUE (processor->isFrozen());
+    EXPECT_TRUE (processor->getEngine().getTakes().isFrozen());
 }
 
 TEST_F (Gesture, APressOnTheSelectionArmsTheExportAndDoesNothingElse)
@@ -190,7 +190,7 @@ TEST_F (Gesture, APressOnTheSelectionArmsTheExportAndDoesNothingElse)
 
     mouse.click (atColumn (200));
     EXPECT_TRUE (view().isExportArmed());
-    EXPECT_TRUE (processor->isFrozen()); // no freeze toggle
+    EXPECT_TRUE (processor->getEngine().getTakes().isFrozen()); // no freeze toggle
     EXPECT_TRUE (view().getSelection().exists);
 }
 
@@ -201,7 +201,7 @@ TEST_F (Gesture, TheMiddleButtonPansAHeldView)
     Mouse mouse (*editor);
 
     mouse.drag (atColumn (400), atColumn (500), juce::ModifierKeys::middleButtonModifier);
-    EXPECT_FALSE (processor->isFrozen()); // a live view does not pan
+    EXPECT_FALSE (processor->getEngine().getTakes().isFrozen()); // a live view does not pan
     EXPECT_EQ (view().getViewStart(), 110'000);
 
     editor->setFrozen (true);
@@ -260,7 +260,7 @@ TEST_F (Gesture, ADoubleClickOnTheOpenPanelDoesNotReset)
     editor->showLogoMenu();
 
     Mouse (*editor).click ({ 400, 300 }, 2);
-    EXPECT_TRUE (processor->isFrozen());
+    EXPECT_TRUE (processor->getEngine().getTakes().isFrozen());
     EXPECT_FLOAT_EQ (view().getZoom(), 8.0f);
 }
 }

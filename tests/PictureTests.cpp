@@ -193,7 +193,7 @@ TEST_F (EditorTest, AScrolledLiveWindowPaintsAsOneDrawnAnew)
     {
         restart();
         prepare (48000.0);
-        processor->getSettings().setZoomFactor (zoom);
+        processor->getEngine().getSettings().setZoomFactor (zoom);
         open();
 
         std::mt19937 rng (3);

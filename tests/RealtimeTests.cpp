@@ -129,35 +129,34 @@ TEST_F (Realtime, ProcessBlockNeitherAllocatesNorLocksNorWaits)
         feedWatched (4, size, 0.5f, "capture on, a sound take");
 
     feedWatched (20, 512, 0.0f, "a sound take ends on silence");
-    int start = 0, end = 0;
-    EXPECT_TRUE (processor->consumePlaybackStopEvent (start, end));
+    EXPECT_TRUE (takeStopEvent().has_value());
 
     playHead.playing = true;
     feedWatched (20, 512, 0.5f, "transport take");
     playHead.playing = false;
     feedWatched (2, 512, 0.0f, "transport stop completes a take");
-    EXPECT_TRUE (processor->isCaptureFreezeHeld());
+    EXPECT_TRUE (processor->getEngine().getTakes().isCaptureFreezeHeld());
 
-    processor->setFrozenState (true);
+    processor->getEngine().getTakes().setFrozen (true);
     feedWatched (4, 512, 0.5f, "frozen, capture freeze");
-    processor->setFrozenState (false);
+    processor->getEngine().getTakes().setFrozen (false);
 
-    processor->resetPlaybackCaptureState();
+    processor->getEngine().getTakes().reset();
     feedWatched (2, 512, 0.0f, "capture reset taken up");
 
-    processor->setPlaybackCaptureEnabled (false);
+    processor->getEngine().getTakes().setEnabled (false);
     prepare (48000.0, 8192);
     feedWatched (4, 512, 0.0f, "capture off, leading silence");
     feedWatched (4, 512, 0.5f, "capture off, recording");
-    processor->setFrozenState (true);
+    processor->getEngine().getTakes().setFrozen (true);
     feedWatched (4, 512, 0.5f, "capture off, frozen");
-    processor->setFrozenState (false);
+    processor->getEngine().getTakes().setFrozen (false);
 
     feedWatched (2, 512, std::numeric_limits<float>::quiet_NaN(), "NaN");
     feedWatched (2, 512, std::numeric_limits<float>::infinity(), "infinity");
     feedWatched (2, 512, std::numeric_limits<float>::denorm_min(), "denormals");
 
-    processor->clearBuffer();
+    processor->getEngine().clear();
     feedWatched (2, 512, 0.5f, "the first blocks of a new recording, a take dropped with the old one");
 
     auto mono = makeBlock (1, 256, constant (0.5f));
@@ -180,7 +179,7 @@ TEST_F (Realtime, ProcessBlockNeverWaitsForASizingOnAnotherThread)
         for (int round = 0; running.load(); ++round)
         {
             if (round % 2 == 0)
-                processor->clearBuffer();
+                processor->getEngine().clear();
             else
                 processor->prepareToPlay (round % 4 == 1 ? 4000.0 : 2000.0, 512);
         }

@@ -42,7 +42,7 @@ protected:
     juce::Image render (const SampleFunction& f, int numSamples, float zoom)
     {
         prepare (48000.0);
-        processor->getSettings().setZoomFactor (zoom);
+        processor->getEngine().getSettings().setZoomFactor (zoom);
         open();
         feedWhileTicking (numSamples, f);
         return paintComponent (*editor);
@@ -141,7 +141,7 @@ TEST_F (Rendering, SilenceDrawsAFlatLineOnTheCentre)
 TEST_F (Rendering, TheAmplitudeScaleStretchesTheEnvelopeToThePlotEdges)
 {
     const auto flat = renderSilenceLike (100'000, 64.0f);
-    processor->getSettings().setAmpScale (4.0f);
+    processor->getEngine().getSettings().setAmpScale (4.0f);
     const auto image = render (constant (0.5f), 100'000, 64.0f);
 
     EXPECT_TRUE (tintedBlue (image.getPixelAt (centreX, plotTop + 3), flat.getPixelAt (centreX, plotTop + 3)));

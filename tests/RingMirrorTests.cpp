@@ -15,7 +15,7 @@ namespace
 class Mirror : public ProcessorTest
 {
 protected:
-    const CaptureRing& ring() const { return processor->getCaptureRing(); }
+    const CaptureRing& ring() const { return processor->getEngine().getRing(); }
 
     // Every sample the copy holds equals what the ring holds at that index.
     void expectSameAsRing (const char* what) const
@@ -110,13 +110,13 @@ TEST_F (Mirror, StartsAfreshWhenTheRingIsClearedOrResized)
     mirror.catchUp (ring());
     const auto recording = mirror.getGeneration();
 
-    processor->clearBuffer();
+    processor->getEngine().clear();
     EXPECT_EQ (mirror.catchUp (ring()), RingMirror::Change::newRecording);
     EXPECT_NE (mirror.getGeneration(), recording);
     EXPECT_EQ (mirror.getValidSamples(), 0);
     EXPECT_FALSE (mirror.holds (100, 1)); // nothing of the old recording counts
 
-    processor->setBufferLengthSeconds (300.0);
+    processor->getEngine().setBufferLengthSeconds (300.0);
     feed (100, constant (0.5f));
     EXPECT_EQ (mirror.catchUp (ring()), RingMirror::Change::newRecording);
     EXPECT_EQ (mirror.getTotalSamples(), 30'000);
@@ -133,7 +133,7 @@ TEST_F (Mirror, ANewRecordingNeverShowsTheOldOnesSamples)
     mirror.catchUp (ring());
     while (mirror.fillHistory (ring())) {}
 
-    processor->clearBuffer();
+    processor->getEngine().clear();
     feed (1'000'000, constant (0.25f), 8192); // recorded while the copy stood still
     mirror.catchUp (ring());
 

@@ -1,7 +1,7 @@
 // Quillomat - rolling capture plug-in
 // Copyright (C) 2026 Tervalen Audio. Licensed under the GPL, version 3 or later.
 
-#include "TestSupport.h"
+#include "EngineSupport.h"
 #include "support/LowMemory.h"
 
 #include <cmath>
@@ -16,22 +16,22 @@ namespace
 constexpr double tinyRate = 10.0;
 constexpr int tinyRing = 1200;
 
-class Ring : public ProcessorTest
+class Ring : public EngineTest
 {
 protected:
     void SetUp() override
     {
-        ProcessorTest::SetUp();
+        EngineTest::SetUp();
         prepare (tinyRate);
     }
 };
 
 TEST_F (Ring, IsAllocatedOnlyWhenTheHostPrepares)
 {
-    processor->setBufferLengthSeconds (600.0);
+    engine->setBufferLengthSeconds (600.0);
     create();
     EXPECT_EQ (ringSize(), 0);
-    EXPECT_EQ (processor->getRingSeconds(), 0.0);
+    EXPECT_EQ (engine->getRingSeconds(), 0.0);
 
     auto block = makeBlock (2, 256, constant (0.5f));
     process (block); // a host that plays before it prepares
@@ -40,22 +40,22 @@ TEST_F (Ring, IsAllocatedOnlyWhenTheHostPrepares)
 
     prepare (tinyRate);
     EXPECT_EQ (ringSize(), 6000);
-    EXPECT_EQ (processor->getCaptureRing().getState().numChannels, 2);
-    EXPECT_EQ (processor->getRingSeconds(), 600.0);
-    EXPECT_FALSE (processor->isRingCutShort());
+    EXPECT_EQ (ring().getState().numChannels, 2);
+    EXPECT_EQ (engine->getRingSeconds(), 600.0);
+    EXPECT_FALSE (engine->isRingCutShort());
     EXPECT_EQ (writePosition(), 0);
     EXPECT_EQ (validSamples(), 0);
 }
 
 TEST_F (Ring, RecordsEachSampleAtItsRingIndexAndWrapsAtTheEnd)
 {
-    processor->setPlaybackCaptureEnabled (false);
+    takes().setEnabled (false);
     feed (1000, ramp(), 250);
     feed (400, ramp(), 400); // straddles the end of the ring
 
     EXPECT_EQ (writePosition(), 200);
     EXPECT_EQ (validSamples(), tinyRing);
-    EXPECT_TRUE (processor->getCaptureRing().isFull());
+    EXPECT_TRUE (ring().isFull());
 
     const auto ring = recorded();
 
@@ -69,7 +69,7 @@ TEST_F (Ring, RecordsEachSampleAtItsRingIndexAndWrapsAtTheEnd)
 
 TEST_F (Ring, ABlockLongerThanTheRingKeepsItsNewestSamples)
 {
-    processor->setPlaybackCaptureEnabled (false);
+    takes().setEnabled (false);
     feed (3000, ramp(), 3000);
 
     EXPECT_EQ (writePosition(), 3000 % tinyRing);
@@ -87,14 +87,14 @@ TEST_F (Ring, ABlockLongerThanTheRingKeepsItsNewestSamples)
 
 TEST_F (Ring, OnceFullItStaysFullUntilTheNextSizing)
 {
-    processor->setPlaybackCaptureEnabled (false);
+    takes().setEnabled (false);
     feed (5000, ramp());
     EXPECT_EQ (validSamples(), tinyRing);
-    EXPECT_TRUE (processor->getCaptureRing().isFull());
+    EXPECT_TRUE (ring().isFull());
 
     prepare (tinyRate);
     EXPECT_EQ (validSamples(), 0);
-    EXPECT_FALSE (processor->getCaptureRing().isFull());
+    EXPECT_FALSE (ring().isFull());
 }
 
 TEST_F (Ring, PrepareEmptiesTheRingEvenAtTheSameRate)
@@ -104,7 +104,7 @@ TEST_F (Ring, PrepareEmptiesTheRingEvenAtTheSameRate)
 
     EXPECT_EQ (writePosition(), 0);
     EXPECT_EQ (validSamples(), 0);
-    EXPECT_EQ (processor->getCaptureRing().getState().writtenSamples, 0);
+    EXPECT_EQ (ring().getState().writtenSamples, 0);
 
     const auto ring = recorded();
     EXPECT_EQ (ring.findMinMax (0, 0, tinyRing), juce::Range<float> (0.0f, 0.0f));
@@ -113,7 +113,7 @@ TEST_F (Ring, PrepareEmptiesTheRingEvenAtTheSameRate)
 
 TEST_F (Ring, LeadingSilenceWithCaptureOffAdvancesButIsNotCounted)
 {
-    processor->setPlaybackCaptureEnabled (false);
+    takes().setEnabled (false);
     feed (300, constant (0.0f), 100);
     EXPECT_EQ (writePosition(), 300);
     EXPECT_EQ (validSamples(), 0);
@@ -131,9 +131,9 @@ TEST_F (Ring, LeadingSilenceWithCaptureOffAdvancesButIsNotCounted)
 
 TEST_F (Ring, FrozenWithCaptureOffRecordsNothingButAudioStillPasses)
 {
-    processor->setPlaybackCaptureEnabled (false);
+    takes().setEnabled (false);
     feed (100, constant (0.5f));
-    processor->setFrozenState (true);
+    takes().setFrozen (true);
 
     auto block = makeBlock (2, 64, ramp());
     const auto original = makeBlock (2, 64, ramp());
@@ -152,19 +152,19 @@ TEST_F (Ring, LengthChangesSnapAndOnlyRealChangesResize)
     feed (500, constant (0.5f));
     const auto before = preferencesFile().loadFileAsString();
 
-    processor->setBufferLengthSeconds (130.0); // snaps to the 120 s it already has
+    engine->setBufferLengthSeconds (130.0); // snaps to the 120 s it already has
     EXPECT_EQ (ringSize(), tinyRing);
     EXPECT_EQ (validSamples(), 500);
     EXPECT_EQ (recorded().getSample (0, 10), 0.5f);
     EXPECT_EQ (preferencesFile().loadFileAsString(), before);
 
-    processor->setBufferLengthSeconds (250.0);
+    engine->setBufferLengthSeconds (250.0);
     EXPECT_EQ (settings().bufferSeconds, 300.0);
     EXPECT_EQ (ringSize(), 3000);
     EXPECT_EQ (validSamples(), 0);
     EXPECT_EQ (recorded().getSample (0, 10), 0.0f);
 
-    juce::PropertiesFile prefs (QuillomatAudioProcessor::getPreferencesOptions());
+    juce::PropertiesFile prefs (Settings::preferencesOptions());
     EXPECT_EQ (prefs.getDoubleValue ("bufferSeconds"), 300.0);
 }
 
@@ -176,14 +176,14 @@ TEST_F (Ring, ClearEmptiesWithoutResizingAndDropsTheOldRecordingsTake)
     feed (300, constant (0.5f));
     playHead.playing = false;
     feed (10, constant (0.0f));
-    const auto generation = processor->getCaptureRing().getGeneration();
+    const auto generation = ring().getGeneration();
 
-    processor->clearBuffer();
+    engine->clear();
 
     EXPECT_EQ (ringSize(), tinyRing);
     EXPECT_EQ (writePosition(), 0);
     EXPECT_EQ (validSamples(), 0);
-    EXPECT_NE (processor->getCaptureRing().getGeneration(), generation);
+    EXPECT_NE (ring().getGeneration(), generation);
     EXPECT_EQ (recorded().getSample (0, 5), 0.0f);
     EXPECT_FALSE (takeStopEvent().has_value());
 }
@@ -212,7 +212,7 @@ TEST_F (Ring, AbsurdSampleRatesNeitherOverflowNorCrash)
 
 TEST_F (Ring, BlocksWithOtherChannelCountsAreHandledSafely)
 {
-    processor->setPlaybackCaptureEnabled (false);
+    takes().setEnabled (false);
     feed (10, constant (0.5f), 10);
 
     auto empty = juce::AudioBuffer<float> (0, 64);
@@ -226,13 +226,13 @@ TEST_F (Ring, BlocksWithOtherChannelCountsAreHandledSafely)
     process (mono);
     EXPECT_EQ (recorded().getSample (0, 15), 0.25f);
     EXPECT_EQ (recorded().getSample (1, 15), 0.0f);
-    EXPECT_EQ (processor->getBlockRms(), 0.25f);
+    EXPECT_EQ (ring().getLevel(), 0.25f);
 
     // Extra channels beyond the ring's two are passed through and not recorded.
     auto wide = makeBlock (3, 20, [] (int c, int) { return c == 2 ? 9.0f : 0.5f; });
     process (wide);
     EXPECT_EQ (recorded().getSample (1, 35), 0.5f);
-    EXPECT_EQ (processor->getBlockRms(), 0.5f);
+    EXPECT_EQ (ring().getLevel(), 0.5f);
     EXPECT_EQ (wide.getSample (2, 0), 9.0f);
     EXPECT_EQ (writePosition(), 50);
 }
@@ -240,16 +240,16 @@ TEST_F (Ring, BlocksWithOtherChannelCountsAreHandledSafely)
 TEST_F (Ring, LevelIsTheBlockRmsAndRecoversAfterNaNOrInfinity)
 {
     feed (100, [] (int c, int) { return c == 0 ? 0.6f : 0.8f; }, 100);
-    EXPECT_NEAR (processor->getBlockRms(), std::sqrt ((0.36f + 0.64f) / 2.0f), 1.0e-6f);
+    EXPECT_NEAR (ring().getLevel(), std::sqrt ((0.36f + 0.64f) / 2.0f), 1.0e-6f);
 
     for (float poison : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
     {
         auto block = makeBlock (2, 100, [poison] (int, int i) { return i == 50 ? poison : 0.5f; });
         process (block);
-        EXPECT_TRUE (std::isfinite (processor->getBlockRms()));
+        EXPECT_TRUE (std::isfinite (ring().getLevel()));
 
         feed (100, constant (0.5f), 100);
-        EXPECT_FLOAT_EQ (processor->getBlockRms(), 0.5f);
+        EXPECT_FLOAT_EQ (ring().getLevel(), 0.5f);
     }
 }
 
@@ -259,7 +259,7 @@ TEST_F (Ring, LevelIsTheBlockRmsAndRecoversAfterNaNOrInfinity)
 TEST_F (Ring, WhenTheChosenLengthDoesNotFitTheLongestThatDoesIsKept)
 {
     if (! canCapAddressSpace)
-        GTEST_SKIP() << "the address space cannot be capped under AddressSanitizer";
+        GTEST_SKIP() << "the address space cannot be capped under a sanitizer";
 
     const struct
     {
@@ -269,16 +269,16 @@ TEST_F (Ring, WhenTheChosenLengthDoesNotFitTheLongestThatDoesIsKept)
 
     for (const auto& c : cases)
     {
-        processor->setBufferLengthSeconds (600.0);
+        engine->setBufferLengthSeconds (600.0);
         {
             const AddressSpaceCap cap (c.headroomMiB);
             ASSERT_TRUE (cap.isCapped());
             prepare (192000.0);
         }
 
-        EXPECT_EQ (processor->getRingSeconds(), c.keptSeconds) << c.headroomMiB << " MiB";
+        EXPECT_EQ (engine->getRingSeconds(), c.keptSeconds) << c.headroomMiB << " MiB";
         EXPECT_EQ (ringSize(), (int) (c.keptSeconds * 192000.0)) << c.headroomMiB << " MiB";
-        EXPECT_TRUE (processor->isRingCutShort());
+        EXPECT_TRUE (engine->isRingCutShort());
         EXPECT_EQ (settings().bufferSeconds, 600.0) << "the choice stands for when memory allows";
 
         // Audio passes as ever, and what fits is recorded.
@@ -290,8 +290,8 @@ TEST_F (Ring, WhenTheChosenLengthDoesNotFitTheLongestThatDoesIsKept)
         // With memory to spare, the next sizing has the chosen length again.
         prepare (tinyRate);
         EXPECT_EQ (ringSize(), 6000);
-        EXPECT_EQ (processor->getRingSeconds(), 600.0);
-        EXPECT_FALSE (processor->isRingCutShort());
+        EXPECT_EQ (engine->getRingSeconds(), 600.0);
+        EXPECT_FALSE (engine->isRingCutShort());
     }
 }
 
@@ -335,15 +335,11 @@ TEST_F (CaptureRingTest, WhileHeldBlocksKeepOutAndCopiesGiveUp)
         const CaptureRing::Block block (ring);
         EXPECT_FALSE (block.isWritable());
 
-        juce::AudioBuffer<float> mirror;
-        EXPECT_FALSE (ring.tryCopyNewest (mirror, 4096).has_value());
-        EXPECT_EQ (mirror.getNumSamples(), 0);
         EXPECT_EQ (ring.tryCopyPositions (ring.getGeneration(), 0, 100, dest).result, CaptureRing::CopyResult::busy);
-        EXPECT_EQ (ring.tryCopyAll().getNumSamples(), 0);
     }
 
     EXPECT_TRUE (CaptureRing::Block (ring).isWritable());
-    EXPECT_EQ (ring.tryCopyAll().getNumSamples(), tinyRing);
+    EXPECT_EQ (ring.tryCopyPositions (ring.getGeneration(), 0, 100, dest).result, CaptureRing::CopyResult::copied);
 }
 
 // Positions of the recording land at their ring indices; a copy of a recording that the ring no
@@ -386,22 +382,4 @@ TEST_F (CaptureRingTest, ACopyKnowsWhatNewerBlocksOverwrote)
     EXPECT_EQ (copy.intactFrom, 2300 - tinyRing);
     EXPECT_EQ (dest.getSample (0, 1100 % tinyRing), 0.25f); // certainly the recording's
 }
-}
-
-// Emptying keeps the old samples in memory but never shows them: the whole-ring copy holds only
-// what was recorded since, and silence after it.
-TEST_F (CaptureRingTest, AfterClearingACopyOfTheWholeRingHoldsOnlyTheNewRecording)
-{
-    write (tinyRing, constant (0.5f));
-    ring.clear();
-    write (100, constant (0.25f));
-
-    const auto copy = ring.tryCopyAll();
-    ASSERT_EQ (copy.getNumSamples(), tinyRing);
-
-    for (int c = 0; c < 2; ++c)
-    {
-        EXPECT_EQ (copy.getSample (c, 99), 0.25f);
-        EXPECT_EQ (copy.findMinMax (c, 100, tinyRing - 100), juce::Range<float> (0.0f, 0.0f));
-    }
 }

@@ -63,9 +63,9 @@ protected:
     // Changes every setting and saves the project: what an instance does over a session.
     void useEverySetting()
     {
-        processor->setVisualPrefs (0.5f, true);
-        processor->setEditorSize (1000, 500);
-        processor->setBufferLengthSeconds (300.0);
+        processor->getEngine().getSettings().setVisualPrefs (0.5f, true);
+        processor->getEngine().getSettings().setEditorSize (1000, 500);
+        processor->getEngine().setBufferLengthSeconds (300.0);
         juce::MemoryBlock saved;
         processor->getStateInformation (saved);
     }
@@ -108,11 +108,11 @@ TEST_F (State, NewInstancesStartFromThePreferencesFileWithTheLengthSnapped)
 
 TEST_F (State, ARoundTripRestoresAllSevenSettingsInAFreshInstance)
 {
-    processor->setEditorSize (1500, 700);
-    processor->getSettings().setZoomFactor (12.5f);
-    processor->getSettings().setAmpScale (2.25f);
-    processor->setVisualPrefs (-0.375f, true);
-    processor->setBufferLengthSeconds (600.0);
+    processor->getEngine().getSettings().setEditorSize (1500, 700);
+    processor->getEngine().getSettings().setZoomFactor (12.5f);
+    processor->getEngine().getSettings().setAmpScale (2.25f);
+    processor->getEngine().getSettings().setVisualPrefs (-0.375f, true);
+    processor->getEngine().setBufferLengthSeconds (600.0);
 
     juce::MemoryBlock saved;
     processor->getStateInformation (saved);
@@ -201,13 +201,13 @@ TEST_F (State, ARestoredLengthIsSnappedAndAppliedAsAChosenOneIs)
 
     restore (stateFromXml ("<QuillomatState bufferSeconds=\"600\"/>"));
     EXPECT_EQ (ringSize(), 600 * 48000);
-    EXPECT_EQ (processor->getRingSeconds(), 600.0);
+    EXPECT_EQ (processor->getEngine().getRingSeconds(), 600.0);
 }
 
 TEST_F (State, VisualPrefsAndWindowSizeAreWrittenAtOnce)
 {
-    processor->setVisualPrefs (0.5f, true);
-    processor->setEditorSize (1000, 500);
+    processor->getEngine().getSettings().setVisualPrefs (0.5f, true);
+    processor->getEngine().getSettings().setEditorSize (1000, 500);
 
     const auto prefs = readPreferences();
     EXPECT_EQ (prefs.getDoubleValue ("hueOffset"), 0.5);
@@ -346,7 +346,7 @@ TEST_F (State, PreferencesFilesThatAreNotOursAreNeitherReadNorWritten)
         writePreferences (seed.bytes);
         create();
         EXPECT_TRUE (settings() == Settings::Values()) << seed.name;
-        EXPECT_FALSE (processor->getSettings().arePreferencesSaved()) << seed.name;
+        EXPECT_FALSE (processor->getEngine().getSettings().arePreferencesSaved()) << seed.name;
 
         useEverySetting();
         EXPECT_EQ (settings().hueOffset, 0.5f) << seed.name;
@@ -400,7 +400,7 @@ TEST_F (State, OurPreferencesWithAbsurdValuesAreHeldToTheRanges)
         writePreferences (seed.bytes);
         create();
         expectValidSettings (seed.name);
-        EXPECT_TRUE (processor->getSettings().arePreferencesSaved()) << seed.name;
+        EXPECT_TRUE (processor->getEngine().getSettings().arePreferencesSaved()) << seed.name;
         EXPECT_EQ (readPreferences().getDoubleValue ("bufferSeconds"), settings().bufferSeconds) << seed.name << ": written on start";
     }
 
@@ -416,8 +416,8 @@ TEST_F (State, APreferencesFolderThatCannotBeWrittenLosesNothingInMemory)
     ASSERT_TRUE (folder.replaceWithText ("in the way"));
 
     create();
-    processor->setVisualPrefs (0.75f, true);
-    processor->setEditorSize (800, 350);
+    processor->getEngine().getSettings().setVisualPrefs (0.75f, true);
+    processor->getEngine().getSettings().setEditorSize (800, 350);
     juce::MemoryBlock saved;
     processor->getStateInformation (saved);
 
@@ -476,12 +476,12 @@ protected:
 
 TEST_F (FullDisk, AFailedSaveKeepsTheOldFileAndTheNewValues)
 {
-    processor->setVisualPrefs (0.5f, true);
+    processor->getEngine().getSettings().setVisualPrefs (0.5f, true);
     ASSERT_EQ (readPreferences().getDoubleValue ("hueOffset"), 0.5);
 
     fillTheDisk();
-    processor->setVisualPrefs (0.75f, false);
-    processor->setEditorSize (1111, 555);
+    processor->getEngine().getSettings().setVisualPrefs (0.75f, false);
+    processor->getEngine().getSettings().setEditorSize (1111, 555);
     juce::MemoryBlock saved;
     processor->getStateInformation (saved);
 
@@ -561,11 +561,11 @@ TEST_F (State, ListenersHearOfEveryChangeOnTheMessageThread)
     };
 
     Counter counter;
-    auto& settings = processor->getSettings();
+    auto& settings = processor->getEngine().getSettings();
     settings.addListener (&counter);
 
     restore (stateFromXml ("<QuillomatState zoomFactor=\"4\"/>"));
-    processor->setVisualPrefs (0.5f, true);
+    processor->getEngine().getSettings().setVisualPrefs (0.5f, true);
     EXPECT_EQ (counter.heard, 2);
 
     std::thread host ([this] { restore (stateFromXml ("<QuillomatState zoomFactor=\"8\"/>")); });
@@ -576,5 +576,26 @@ TEST_F (State, ListenersHearOfEveryChangeOnTheMessageThread)
     EXPECT_EQ (counter.heard, 3);
     EXPECT_TRUE (counter.onMessageThread);
     settings.removeListener (&counter);
+}
+
+TEST_F (State, TheReaperTipIsAskedForOnceOnTheFirstStartInReaper)
+{
+    const std::pair<const char*, bool> hosts[] = { { "Bitwig Studio", false }, { "REAPER", true }, { "Cockos reaper (x64)", true } };
+
+    for (const auto& [host, reaper] : hosts)
+    {
+        create (host);
+        prepare (1000.0);
+        EXPECT_EQ (processor->runsInReaper(), reaper) << host;
+
+        for (int start = 0; start < 3; ++start)
+        {
+            playHead.playing = true;
+            feed (64, constant (0.0f));
+            EXPECT_EQ (processor->consumeReaperHintRequest(), reaper && start == 0) << host << ", start " << start;
+            playHead.playing = false;
+            feed (64, constant (0.0f));
+        }
+    }
 }
 }

@@ -4,9 +4,9 @@
 // The audio thread runs processBlock without pause while the message thread opens, ticks and
 // closes the window, picks lengths in it, resizes, clears, copies the ring into a window's copy
 // and flips capture and freeze, and a host's own thread prepares, releases, saves and restores,
-// as a user and a host would at their worst. Built
-// with ThreadSanitizer this shows the hand-overs are race-free; in the ordinary build it shows
-// nothing crashes or leaves the ring inconsistent.
+// as a user and a host would at their worst. Built with ThreadSanitizer this shows the window's
+// hand-overs are race-free; in the ordinary build it shows nothing crashes or leaves the ring
+// inconsistent. (The engine's own stress test drives the engine alone, without the window.)
 
 #include "PluginEditor.h"
 #include "TestSupport.h"
@@ -87,7 +87,6 @@ TEST_F (Stress, AudioKeepsRunningWhileTheWindowAndHostChangeEverything)
 
     std::unique_ptr<juce::AudioProcessorEditor> window;
     quillomat::RingMirror mirror;
-    juce::AudioBuffer<float> refreshed;
     std::mt19937 rng (11);
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double> (stressSeconds());
     int operations = 0;
@@ -95,53 +94,32 @@ TEST_F (Stress, AudioKeepsRunningWhileTheWindowAndHostChangeEverything)
 
     while (std::chrono::steady_clock::now() < end)
     {
-        switch (rng() % 14)
+        switch (rng() % 12)
         {
-            case 0: processor->setBufferLengthSeconds ((rng() % 2) != 0 ? 120.0 : 300.0); break;
-            case 1: processor->clearBuffer(); break;
+            case 0: processor->getEngine().setBufferLengthSeconds ((rng() % 2) != 0 ? 120.0 : 300.0); break;
+            case 1: processor->getEngine().clear(); break;
             case 2: processor->prepareToPlay ((rng() % 2) != 0 ? 2000.0 : 1000.0, 1024); break;
-            case 3: processor->setFrozenState ((rng() % 2) != 0); break;
-            case 4: processor->setPlaybackCaptureEnabled ((rng() % 4) != 0); break;
+            case 3: processor->getEngine().getTakes().setFrozen ((rng() % 2) != 0); break;
+            case 4: processor->getEngine().getTakes().setEnabled ((rng() % 4) != 0); break;
             case 5: playHead.playing = ! playHead.playing.load(); break;
-            case 6: copies += processor->getRollingSnapshot().getNumSamples() > 0 ? 1 : 0; break;
-            case 7:
-            {
-                int start = 0, stop = 0;
-                if (processor->consumePlaybackStopEvent (start, stop))
-                {
-                    EXPECT_TRUE (start >= 0 && stop >= 0);
-                }
-
-                processor->consumePlaybackResumeEvent();
-                processor->releasePlaybackCaptureFreeze();
-
-                // The takes and the timeline the audio thread logs, read as a window reads them.
-                for (const auto& take : processor->getRecentTakes())
-                    EXPECT_LT (take.start, take.end);
-
-                const auto& ring = processor->getCaptureRing();
-                processor->getTimelinePosition (ring.getGeneration(), ring.getWrittenSamples() - 1);
+            case 6:
+                processor->getEngine().consumeCompletedTake();
+                processor->getEngine().getTakes().consumeResumeEvent();
+                processor->getEngine().getTakes().releaseCaptureFreeze();
                 break;
-            }
-            case 8: processor->getSettings().setVisualPrefs ((float) (rng() % 100) / 100.0f, (rng() % 2) != 0); break;
-            case 9:
-            {
-                int total = 0, valid = 0, channels = 0, position = 0;
-                processor->tryGetRollingSnapshotForUI (refreshed, total, valid, channels, position);
-                break;
-            }
-            case 10:
+            case 7: processor->getEngine().getSettings().setVisualPrefs ((float) (rng() % 100) / 100.0f, (rng() % 2) != 0); break;
+            case 8:
                 // The window's copy: the newest audio, and a stretch of the history.
-                mirror.catchUp (processor->getCaptureRing());
-                mirror.fillHistory (processor->getCaptureRing());
+                mirror.catchUp (processor->getEngine().getRing());
+                copies += mirror.fillHistory (processor->getEngine().getRing()).has_value() ? 1 : 0;
                 break;
-            case 11:
+            case 9:
                 if (window == nullptr)
                     window.reset (processor->createEditor());
                 else
                     window.reset();
                 break;
-            case 12:
+            case 10:
                 if (auto* editor = dynamic_cast<QuillomatAudioProcessorEditor*> (window.get()))
                     editor->timerCallback();
                 break;
@@ -159,15 +137,15 @@ TEST_F (Stress, AudioKeepsRunningWhileTheWindowAndHostChangeEverything)
     host.join();
     window.reset();
 
-    const auto& ring = processor->getCaptureRing();
+    const auto& ring = processor->getEngine().getRing();
     EXPECT_GE (ring.getWritePosition(), 0);
-    EXPECT_LT (ring.getWritePosition(), processor->getTotalBufferSamples());
-    EXPECT_LE (ring.getValidSamples(), processor->getTotalBufferSamples());
-    EXPECT_EQ (ring.tryCopyAll().getNumSamples(), ring.getNumSamples()); // nothing stays held
+    EXPECT_LT (ring.getWritePosition(), processor->getEngine().getRing().getNumSamples());
+    EXPECT_LE (ring.getValidSamples(), processor->getEngine().getRing().getNumSamples());
+    EXPECT_EQ (recordingOf (ring).getNumSamples(), ring.getNumSamples()); // nothing stays held
     EXPECT_GT (blocks.load(), 1000);
     EXPECT_GT (hostCalls.load(), 50);
     EXPECT_GT (operations, 50);
     std::cout << blocks.load() << " blocks, " << operations << " message-thread operations, " << hostCalls.load()
-              << " host-thread calls, " << copies << " full copies" << std::endl;
+              << " host-thread calls, " << copies << " history fills" << std::endl;
 }
 }

@@ -91,7 +91,7 @@ protected:
         feed (numSamples, takeSample);
     }
 
-    void chooseFormat (TakeFormat format) { processor->getSettings().setTakeFormat (format); }
+    void chooseFormat (TakeFormat format) { processor->getEngine().getSettings().setTakeFormat (format); }
 };
 
 // The time reference is where the selection's first sample was played on the host's timeline,
@@ -259,7 +259,7 @@ TEST_F (Takes, ATakesFolderThatCannotBeWrittenSendsTheTakeToTheTemporaryFolder)
     const auto temporary = juce::File::getSpecialLocation (juce::File::tempDirectory);
 
     // The default folder, in the run's own home, is made at the first take.
-    processor->getSettings().setTakesFolder ({});
+    processor->getEngine().getSettings().setTakesFolder ({});
     const auto music = Settings::defaultTakesFolder();
     EXPECT_EQ (music.getFileName(), "Quillomat");
     music.deleteRecursively();
@@ -268,12 +268,12 @@ TEST_F (Takes, ATakesFolderThatCannotBeWrittenSendsTheTakeToTheTemporaryFolder)
     music.deleteRecursively();
 
     const auto nested = folder.getChildFile ("not/there/yet");
-    processor->getSettings().setTakesFolder (nested);
+    processor->getEngine().getSettings().setTakesFolder (nested);
     EXPECT_EQ (exportOf (0, 47'999).getParentDirectory(), nested);
 
     const auto blocked = folder.getChildFile ("blocked");
     blocked.replaceWithText ("a file where the folder should be");
-    processor->getSettings().setTakesFolder (blocked.getChildFile ("takes"));
+    processor->getEngine().getSettings().setTakesFolder (blocked.getChildFile ("takes"));
     const auto fallback = exportOf (0, 47'999);
     EXPECT_EQ (fallback.getParentDirectory(), temporary);
     EXPECT_EQ (readWithSox (fallback).frames, 48'000);
@@ -286,7 +286,7 @@ TEST_F (Takes, ATakesFolderThatCannotBeWrittenSendsTheTakeToTheTemporaryFolder)
         const auto mountPoint = folder.getChildFile (readOnly ? "read-only" : "full");
         SmallFileSystem disk (mountPoint, readOnly);
         ASSERT_TRUE (disk.isMounted());
-        processor->getSettings().setTakesFolder (mountPoint);
+        processor->getEngine().getSettings().setTakesFolder (mountPoint);
 
         const auto file = exportOf (0, 47'999); // about 375 KiB, on a 64 KiB file system
         EXPECT_EQ (file.getParentDirectory(), temporary) << readOnly;
@@ -393,7 +393,7 @@ TEST_F (TakeMarks, MarksGoWhenTheirAudioIsOverwrittenClearedOrResized)
     playTake (100, 2000);
     clearSelectionAndGoLive();
     ASSERT_EQ (marks().getMarks().size(), 1u);
-    processor->setBufferLengthSeconds (300.0);
+    processor->getEngine().setBufferLengthSeconds (300.0);
     tick (2);
     EXPECT_TRUE (marks().getMarks().empty());
 }
@@ -481,7 +481,7 @@ TEST_F (TakeMenu, SavingWritesTheTakeOnceAndSaysWhere)
     // says where.
     const auto blocked = folder.getChildFile ("blocked");
     blocked.replaceWithText ("a file");
-    processor->getSettings().setTakesFolder (blocked.getChildFile ("takes"));
+    processor->getEngine().getSettings().setTakesFolder (blocked.getChildFile ("takes"));
     EXPECT_TRUE (editor->keyPressed (command ('S')));
     EXPECT_EQ (said(), "Saved QuillomatExport2.wav in the temporary folder " + folder.getFullPathName()
                            + " (the takes folder cannot be written)");

@@ -6,9 +6,8 @@
 
 #pragma once
 
+#include "EngineSupport.h"
 #include "PluginProcessor.h"
-#include "support/PlayHead.h"
-#include "support/Signals.h"
 
 #include <gtest/gtest.h>
 
@@ -48,12 +47,6 @@ private:
     juce::File mountPoint;
     bool mounted = false;
 };
-
-// The preferences file as the processor resolves it; the test run's HOME is a private folder.
-inline juce::File preferencesFile()
-{
-    return QuillomatAudioProcessor::getPreferencesOptions().getDefaultFile();
-}
 
 // Every test starts from a user account with no preferences file.
 class ProcessorTest : public ::testing::Test
@@ -99,26 +92,22 @@ protected:
     }
 
     // What the ring holds, in ring order.
-    juce::AudioBuffer<float> recorded() const { return processor->getCaptureRing().tryCopyAll(); }
+    juce::AudioBuffer<float> recorded() const { return recordingOf (processor->getEngine().getRing()); }
 
-    int writePosition() const { return processor->getCaptureRing().getWritePosition(); }
-    int validSamples() const { return processor->getCaptureRing().getValidSamples(); }
-    int ringSize() const { return processor->getTotalBufferSamples(); }
-    Settings::Values settings() const { return processor->getSettings().get(); }
+    int writePosition() const { return processor->getEngine().getRing().getWritePosition(); }
+    int validSamples() const { return processor->getEngine().getRing().getValidSamples(); }
+    int ringSize() const { return processor->getEngine().getRing().getNumSamples(); }
+    Settings::Values settings() const { return processor->getEngine().getSettings().get(); }
 
-    struct Span
+    // The take that completed, as ring indices (end exclusive).
+    std::optional<TakeIndices> takeStopEvent()
     {
-        int start = -1, end = -1;
-    };
+        const auto take = processor->getEngine().consumeCompletedTake();
 
-    std::optional<Span> takeStopEvent()
-    {
-        Span span;
-
-        if (! processor->consumePlaybackStopEvent (span.start, span.end))
+        if (! take.has_value())
             return std::nullopt;
 
-        return span;
+        return TakeIndices { wrapIndex (take->start, ringSize()), wrapIndex (take->end, ringSize()) };
     }
 
     TransportPlayHead playHead;

@@ -3,7 +3,7 @@
 //
 // Where the recording lies on the host's timeline, and the takes the engine remembers.
 
-#include "TestSupport.h"
+#include "EngineSupport.h"
 #include "engine/TimelineLog.h"
 
 #include <thread>
@@ -120,12 +120,12 @@ TEST (RecentLog, ReadersSeeOnlyWholeEntriesWhileTheWriterOverwritesThem)
 }
 
 // The takes Playback Capture completed, in ring positions, as the window marks them.
-class RecentTakes : public ProcessorTest
+class RecentTakes : public EngineTest
 {
 protected:
     void SetUp() override
     {
-        ProcessorTest::SetUp();
+        EngineTest::SetUp();
         prepare (1000.0); // a ring of 120,000 samples
     }
 
@@ -142,28 +142,28 @@ protected:
 TEST_F (RecentTakes, EachCompletedTakeIsKeptNewestFirstUpToSixteen)
 {
     playTake (1024, 2048);
-    auto takes = processor->getRecentTakes();
-    ASSERT_EQ (takes.size(), 1u);
-    EXPECT_EQ (takes[0].start, 1024);
-    EXPECT_EQ (takes[0].end, 1024 + 2048 + 100); // to the end of the block that saw the stop
-    EXPECT_EQ (takes[0].generation, processor->getCaptureRing().getGeneration());
+    auto recent = takes().getRecentTakes();
+    ASSERT_EQ (recent.size(), 1u);
+    EXPECT_EQ (recent[0].start, 1024);
+    EXPECT_EQ (recent[0].end, 1024 + 2048 + 100); // to the end of the block that saw the stop
+    EXPECT_EQ (recent[0].generation, ring().getGeneration());
 
     for (int t = 0; t < 20; ++t)
         playTake (512, 1024);
 
-    takes = processor->getRecentTakes();
-    ASSERT_EQ (takes.size(), (size_t) TakeDetector::historyLength);
-    EXPECT_GT (takes.front().start, takes.back().start);
-    EXPECT_EQ (takes.front().end - takes.front().start, 1024 + 100);
+    recent = takes().getRecentTakes();
+    ASSERT_EQ (recent.size(), (size_t) TakeDetector::historyLength);
+    EXPECT_GT (recent.front().start, recent.back().start);
+    EXPECT_EQ (recent.front().end - recent.front().start, 1024 + 100);
 }
 
 TEST_F (RecentTakes, ATakeAcrossTheRingsEndKeepsItsPositions)
 {
     feed (119'000, constant (0.0f));
     playTake (0, 3000); // runs from 119,000 past the ring's end
-    const auto takes = processor->getRecentTakes();
-    ASSERT_EQ (takes.size(), 1u);
-    EXPECT_EQ (takes[0].start, 119'000);
-    EXPECT_EQ (takes[0].end, 122'100);
+    const auto recent = takes().getRecentTakes();
+    ASSERT_EQ (recent.size(), 1u);
+    EXPECT_EQ (recent[0].start, 119'000);
+    EXPECT_EQ (recent[0].end, 122'100);
 }
 } // namespace

@@ -62,7 +62,7 @@ protected:
     void fresh (double rate)
     {
         restart();
-        processor->getSettings().setTakesFolder (folder);
+        processor->getEngine().getSettings().setTakesFolder (folder);
         streamIndex = 0;
         prepare (rate);
         open();
@@ -100,7 +100,7 @@ TEST_F (WholeTakes, ATakeLongerThanTheRingKeepsAllOfItThatTheRingHolds)
             tick();
 
             const std::int64_t takeEnd = lead + length + (byTransport ? 1 : 0); // a quiet stop block ends after itself
-            const auto written = processor->getCaptureRing().getWrittenSamples();
+            const auto written = processor->getEngine().getRing().getWrittenSamples();
             const auto first = std::max ((std::int64_t) lead, written - ring);
             const auto last = takeEnd - 1 - endTrim;
 
@@ -203,7 +203,7 @@ TEST_F (WholeTakes, ATakeStartedAndStoppedWithinOneTickStaysHeld)
 
     EXPECT_TRUE (view().getSelection().exists);
     EXPECT_TRUE (view().isHeld());
-    EXPECT_TRUE (processor->isFrozen());
+    EXPECT_TRUE (processor->getEngine().getTakes().isFrozen());
 }
 
 //==============================================================================
@@ -222,7 +222,7 @@ TEST_F (WholeTakes, ADiskThatFillsInATakesLastBytesNeverCountsItAsSaved)
     {
         const auto name = juce::String (infoOf (format).name.data(), infoOf (format).name.size());
         fresh (48000.0);
-        processor->getSettings().setTakeFormat (format);
+        processor->getEngine().getSettings().setTakeFormat (format);
         feedWhileTicking (60'000, takeSample);
 
         // A take whose file ends a little way into a page, written where there is room.
@@ -242,7 +242,7 @@ TEST_F (WholeTakes, ADiskThatFillsInATakesLastBytesNeverCountsItAsSaved)
         const auto full = folder.getChildFile ("full");
         SmallFileSystem disk (full, false, whole.getSize() / page * page);
         ASSERT_TRUE (disk.isMounted()) << name;
-        processor->getSettings().setTakesFolder (full);
+        processor->getEngine().getSettings().setTakesFolder (full);
 
         const auto file = exportOf (0, last);
         EXPECT_EQ (file.getParentDirectory(), folder) << name << ": the temporary folder";
@@ -289,7 +289,7 @@ TEST_F (WholeTakes, ALinkWhereATakeWouldGoIsNeitherFollowedNorRemoved)
 
     const auto takes = folder.getChildFile ("takes");
     const auto [takesLink, takesLink2] = links (takes);
-    processor->getSettings().setTakesFolder (takes);
+    processor->getEngine().getSettings().setTakesFolder (takes);
 
     const auto file = exportOf (0, 47'999);
     EXPECT_EQ (file, takes.getChildFile ("QuillomatExport3.wav"));
@@ -301,7 +301,7 @@ TEST_F (WholeTakes, ALinkWhereATakeWouldGoIsNeitherFollowedNorRemoved)
     setenv ("TMPDIR", temporary.getFullPathName().toRawUTF8(), 1);
     const auto blocked = folder.getChildFile ("blocked");
     blocked.replaceWithText ("a file where the folder should be");
-    processor->getSettings().setTakesFolder (blocked.getChildFile ("takes"));
+    processor->getEngine().getSettings().setTakesFolder (blocked.getChildFile ("takes"));
 
     const auto fallback = exportOf (0, 47'998);
     EXPECT_EQ (fallback, temporary.getChildFile ("QuillomatExport3.wav"));

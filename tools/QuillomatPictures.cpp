@@ -69,7 +69,7 @@ public:
 
     void openWindow (int width, int height)
     {
-        processor.setEditorSize (width, height);
+        processor.getEngine().getSettings().setEditorSize (width, height);
         editor.reset (dynamic_cast<QuillomatAudioProcessorEditor*> (processor.createEditor()));
     }
 
@@ -173,19 +173,19 @@ void makePictures (const juce::File& folder)
         shortOfMemory.openWindow (1200, 560);
         {
             const quillomat::support::AddressSpaceCap cap (150);
-            shortOfMemory.processor.setBufferLengthSeconds (600.0);
+            shortOfMemory.processor.getEngine().setBufferLengthSeconds (600.0);
             shortOfMemory.tick (1);
         }
         shortOfMemory.settle();
         shortOfMemory.transport.playing = true;
         shortOfMemory.play (8.0);
         shortOfMemory.save (folder, "low-memory");
-        shortOfMemory.processor.setBufferLengthSeconds (120.0); // the preferences the next window starts from
+        shortOfMemory.processor.getEngine().setBufferLengthSeconds (120.0); // the preferences the next window starts from
     }
 
     Session s;
-    s.processor.getSettings().setZoomFactor (8.0f); // the last 15 seconds
-    s.processor.getSettings().setTakesFolder (folder);
+    s.processor.getEngine().getSettings().setZoomFactor (8.0f); // the last 15 seconds
+    s.processor.getEngine().getSettings().setTakesFolder (folder);
     s.openWindow (1200, 560);
     s.settle();
     s.transport.playing = true;
@@ -229,7 +229,7 @@ void makePictures (const juce::File& folder)
 
     for (const auto& format : quillomat::takeFormats)
     {
-        s.processor.getSettings().setTakeFormat (format.format);
+        s.processor.getEngine().getSettings().setTakeFormat (format.format);
 
         if (! s.editor->exportSelectionToWav())
             throw std::runtime_error ("the take could not be exported");
@@ -243,7 +243,7 @@ void makePictures (const juce::File& folder)
     s.editor->actOnSelection (QuillomatAudioProcessorEditor::TakeAction::save);
     s.tick (1);
     s.save (folder, "saved");
-    s.processor.getSettings().setTakeFormat (quillomat::TakeFormat::wavFloat32);
+    s.processor.getEngine().getSettings().setTakeFormat (quillomat::TakeFormat::wavFloat32);
 
     // Two more takes; back to the live view, the three are marked along the top.
     for (const double seconds : { 2.0, 2.5 })

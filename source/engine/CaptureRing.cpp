@@ -252,42 +252,6 @@ std::unique_lock<std::mutex> CaptureRing::tryLock() const
     return std::unique_lock<std::mutex> (sizeMutex, std::try_to_lock);
 }
 
-std::optional<CaptureRing::State> CaptureRing::tryCopyNewest (juce::AudioBuffer<float>& mirror, int count) const
-{
-    const auto lock = tryLock();
-
-    if (! lock.owns_lock())
-        return std::nullopt;
-
-    const auto state = getState();
-
-    if (state.numSamples <= 0)
-        return state;
-
-    if (mirror.getNumChannels() != numChannels || mirror.getNumSamples() != state.numSamples)
-    {
-        try
-        {
-            mirror.setSize (numChannels, state.numSamples, false, true, true);
-        }
-        catch (const std::bad_alloc&)
-        {
-            return std::nullopt;
-        }
-    }
-
-    const int newest = std::min (state.numSamples, count);
-    const auto span = ringSpan (wrapIndex ((std::int64_t) state.writePosition - newest, state.numSamples), newest, state.numSamples);
-
-    for (int c = 0; c < numChannels; ++c)
-    {
-        readRing (data[(size_t) c], mirror.getWritePointer (c), span.start, span.firstLength);
-        readRing (data[(size_t) c], mirror.getWritePointer (c), 0, span.wrappedLength);
-    }
-
-    return state;
-}
-
 CaptureRing::Copy CaptureRing::tryCopyPositions (juce::uint32 recording, std::int64_t from, std::int64_t to,
                                                  juce::AudioBuffer<float>& dest) const
 {
@@ -317,34 +281,6 @@ CaptureRing::Copy CaptureRing::tryCopyPositions (juce::uint32 recording, std::in
     // Read after the samples: a sample a newer block overwrote lies below this.
     const auto overwrittenBelow = claimed.load (std::memory_order_acquire) - ringSize;
     return { CopyResult::copied, std::clamp (overwrittenBelow, from, to), sampleRate.load() };
-}
-
-juce::AudioBuffer<float> CaptureRing::tryCopyAll() const
-{
-    const auto lock = tryLock();
-    const int ringSize = size.load();
-
-    if (! lock.owns_lock() || ringSize <= 0)
-        return {};
-
-    try
-    {
-        // Past what was written since the ring was emptied it holds silence.
-        const int recorded = (int) std::min<std::int64_t> (written.load (std::memory_order_acquire), ringSize);
-        juce::AudioBuffer<float> copy (numChannels, ringSize);
-
-        for (int c = 0; c < numChannels; ++c)
-        {
-            readRing (data[(size_t) c], copy.getWritePointer (c), 0, recorded);
-            copy.clear (c, recorded, ringSize - recorded);
-        }
-
-        return copy;
-    }
-    catch (const std::bad_alloc&)
-    {
-        return {};
-    }
 }
 
 } // namespace quillomat

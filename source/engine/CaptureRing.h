@@ -123,12 +123,6 @@ public:
     //==============================================================================
     // Copies: any thread but the audio thread. They never wait.
 
-    // The newest (at most count) samples into a mirror at their own ring indices, the mirror
-    // first reshaped to the ring (and silenced) if its shape differs. Nothing, changing nothing,
-    // while the ring is held or when the mirror's memory cannot be had; otherwise the state the
-    // copy was made at (without a ring nothing is copied).
-    std::optional<State> tryCopyNewest (juce::AudioBuffer<float>& mirror, int count) const;
-
     enum class CopyResult
     {
         copied,
@@ -147,10 +141,6 @@ public:
     // their ring indices; to must not lie beyond the written count and from no more than one
     // ring below it. Samples below intactFrom may have been overwritten while they were read.
     Copy tryCopyPositions (juce::uint32 recording, std::int64_t from, std::int64_t to, juce::AudioBuffer<float>& dest) const;
-
-    // The whole ring in ring order; empty while the ring is held, without a ring, or when the
-    // memory for the copy cannot be had.
-    juce::AudioBuffer<float> tryCopyAll() const;
 
 private:
     std::unique_lock<std::mutex> tryLock() const;

@@ -5,8 +5,6 @@
 #include "CaptureMath.h"
 #include "ShallowXml.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
-
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -24,8 +22,23 @@ namespace
     constexpr std::uintmax_t maxPreferencesBytes = 64 * 1024;
     constexpr int maxStateBytes = 64 * 1024;
 
-    // How juce::AudioProcessor::copyXmlToBinary begins a block: this number, then the text's length.
+    // A host's state block as JUCE's plug-ins lay it out (AudioProcessor::copyXmlToBinary): this
+    // number, the text's length, the XML on one line and a closing zero byte.
     constexpr juce::uint32 binaryXmlMagic = 0x21324356;
+
+    void writeBinaryXml (const juce::XmlElement& xml, juce::MemoryBlock& destination)
+    {
+        {
+            juce::MemoryOutputStream out (destination, false);
+            out.writeInt ((int) binaryXmlMagic);
+            out.writeInt (0);
+            xml.writeTo (out, juce::XmlElement::TextFormat().singleLine());
+            out.writeByte (0);
+        }
+
+        const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) destination.getSize() - 9);
+        destination.copyFrom (&length, 4, sizeof (length));
+    }
 
     // A value held to a control's range; the fallback when it is not finite.
     template <typename Number>
@@ -96,7 +109,7 @@ namespace
         if (! isShallowXml (text, stateTag, {}))
             return nullptr;
 
-        auto state = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
+        auto state = juce::parseXML (juce::String::fromUTF8 (bytes + 8, std::min (sizeInBytes - 8, length)));
 
         if (state == nullptr || ! state->hasTagName (stateTag))
             return nullptr;
@@ -307,7 +320,7 @@ void Settings::writeState (juce::MemoryBlock& destination)
     }
 
     save();
-    juce::AudioProcessor::copyXmlToBinary (state, destination);
+    writeBinaryXml (state, destination);
 }
 
 bool Settings::restoreState (const void* data, int sizeInBytes)

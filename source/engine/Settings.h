@@ -15,9 +15,10 @@
 namespace quillomat
 {
 
-// The seven settings an instance keeps: saved with the host's project, and (hue, grid, buffer
-// length and window size) in the per-user preferences file that new instances start from; and
-// where takes are written and in which format, kept in the preferences file only. The one owner
+// The nine settings an instance keeps. Seven are saved with the host's project, and four of
+// those (hue, grid, buffer length and window size) also in the per-user preferences file that
+// new instances start from; the other two, where takes are written and in which format, are
+// kept in the preferences file only. The one owner
 // of these values; the capture engine and the window both read them here.
 //
 // Every value is held to the range of the control that shows it, whatever a project state, a
@@ -97,8 +98,8 @@ public:
     static juce::File defaultTakesFolder();
 
     // The project state: one "QuillomatState" element with the seven values, in the host's
-    // state block as juce::AudioProcessor::copyXmlToBinary lays it out. Making it also saves the
-    // window size to the preferences file.
+    // state block as JUCE's plug-ins lay it out (AudioProcessor::copyXmlToBinary). Making it
+    // also saves the window size to the preferences file.
     void writeState (juce::MemoryBlock&);
 
     // Takes every value from a state block; values that are missing take their defaults (the

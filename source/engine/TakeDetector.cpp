@@ -3,7 +3,7 @@
 
 #include "TakeDetector.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_basics/juce_audio_basics.h>
 
 namespace quillomat
 {

@@ -15,8 +15,10 @@
 namespace quillomat::support
 {
 
-// AddressSanitizer maps terabytes of shadow memory: a capped address space cannot run it.
-#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer and ThreadSanitizer map terabytes of shadow memory, and ThreadSanitizer's
+// allocator ends the program rather than fail an allocation: a capped address space cannot run
+// either.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool canCapAddressSpace = false;
 #else
 constexpr bool canCapAddressSpace = true;
