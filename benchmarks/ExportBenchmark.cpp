@@ -93,7 +93,7 @@ void benchmarkExport (double rate, const juce::File& folder)
         editor->timerCallback();
     }
 
-    editor->setFrozen (true);
+    editor->getViewHold().holdByUser();
     selectNewest (*editor, processor, processor.getEngine().getRing().getNumSamples());
 
     const auto frames = (juce::int64) processor.getEngine().getRing().getNumSamples();
@@ -118,8 +118,8 @@ void benchmarkExport (double rate, const juce::File& folder)
         folder.getChildFile ("baseline.raw").deleteFile();
 
         sync();
-        exportTimes.push_back (secondsFor ([&] { ok = editor->exportSelectionToWav() && ok; }));
-        editor->getLastExportFile().deleteFile();
+        exportTimes.push_back (secondsFor ([&] { ok = editor->getTakeFiles().exportSelection() && ok; }));
+        editor->getTakeFiles().getLastExportFile().deleteFile();
     }
 
     payload.free();
@@ -130,9 +130,9 @@ void benchmarkExport (double rate, const juce::File& folder)
     {
         const double held = statusMiB ("VmRSS:");
         resetPeakMemory();
-        ok = editor->exportSelectionToWav() && ok;
+        ok = editor->getTakeFiles().exportSelection() && ok;
         const double peak = statusMiB ("VmHWM:") - held;
-        editor->getLastExportFile().deleteFile();
+        editor->getTakeFiles().getLastExportFile().deleteFile();
         return peak;
     };
 
@@ -149,8 +149,8 @@ void benchmarkExport (double rate, const juce::File& folder)
 
         processor.getEngine().getSettings().setTakeFormat (format.format);
         sync();
-        formatTimes.emplace_back (format.name, secondsFor ([&] { ok = editor->exportSelectionToWav() && ok; }));
-        editor->getLastExportFile().deleteFile();
+        formatTimes.emplace_back (format.name, secondsFor ([&] { ok = editor->getTakeFiles().exportSelection() && ok; }));
+        editor->getTakeFiles().getLastExportFile().deleteFile();
     }
 
     processor.getEngine().getSettings().setTakeFormat (quillomat::TakeFormat::wavFloat32);
@@ -169,8 +169,8 @@ void benchmarkExport (double rate, const juce::File& folder)
     // A take of ten seconds from the same ring.
     selectNewest (*editor, processor, (int) (10.0 * rate));
     sync();
-    const double takeTime = secondsFor ([&] { ok = editor->exportSelectionToWav() && ok; });
-    editor->getLastExportFile().deleteFile();
+    const double takeTime = secondsFor ([&] { ok = editor->getTakeFiles().exportSelection() && ok; });
+    editor->getTakeFiles().getLastExportFile().deleteFile();
     std::printf ("  a 10-second take from it: export %.3f s, peak memory on top %.1f MiB%s\n", takeTime,
                  peakMemoryOfExport(), ok ? "" : "  (an export FAILED)");
 

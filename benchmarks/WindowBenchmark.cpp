@@ -389,7 +389,7 @@ void benchmarkSteps (const Ring& ring, LongestStep& longest)
     });
     mouse.up (onSelection + juce::Point<int> (40, 0));
     longest.note (whileWriting.longest(), std::string (ring.name) + ": a step while the take is written");
-    session.editor->getLastExportFile().deleteFile();
+    session.editor->getTakeFiles().getLastExportFile().deleteFile();
     std::printf ("  dragging out the whole ring: the handler %.2f ms; written in %.2f s over %zu steps, the longest %.2f ms\n",
                  handler, written / 1000.0, whileWriting.steps.size(), whileWriting.longest());
 

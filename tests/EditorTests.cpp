@@ -4,6 +4,10 @@
 #include "EditorSupport.h"
 #include "support/LowMemory.h"
 
+#include <sys/stat.h>
+
+#include <set>
+
 using namespace quillomat;
 using namespace quillomat::test;
 
@@ -154,7 +158,7 @@ TEST_F (Editor, ThePreferencesPanelOpensFromTheLogoAndClosesWithEscOrAPressOutsi
     EXPECT_FALSE (panel().isVisible());
     EXPECT_FALSE (processor->getEngine().getTakes().isFrozen());
 
-    editor->showLogoMenu();
+    editor->showPreferences();
     EXPECT_TRUE (editor->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
     EXPECT_FALSE (panel().isVisible());
 
@@ -166,7 +170,7 @@ TEST_F (Editor, ThePreferencesPanelOpensFromTheLogoAndClosesWithEscOrAPressOutsi
 TEST_F (Editor, TheHueAndGridControlsChangeTheWindowAndThePreferences)
 {
     open();
-    editor->showLogoMenu();
+    editor->showPreferences();
 
     slider ("hue").setValue (-0.5, juce::sendNotificationSync);
     EXPECT_EQ (view().getColour(), juce::Colour (0xff66ccff).withRotatedHue (-0.5f));
@@ -175,6 +179,10 @@ TEST_F (Editor, TheHueAndGridControlsChangeTheWindowAndThePreferences)
     click (control<juce::ToggleButton> ("grid"));
     EXPECT_TRUE (view().getShowGrid());
     EXPECT_TRUE (settings().showGrid);
+
+    // The preferences file follows once the changes have settled.
+    EXPECT_FALSE (juce::PropertiesFile (QuillomatAudioProcessor::getPreferencesOptions()).getBoolValue ("showGrid"));
+    tick (SettingsBinding::ticksBeforeSaving);
 
     juce::PropertiesFile prefs (QuillomatAudioProcessor::getPreferencesOptions());
     EXPECT_TRUE (prefs.getBoolValue ("showGrid"));
@@ -223,7 +231,7 @@ TEST_F (Editor, ChangingTheChannelModeRedrawsAHeldView)
     prepare (48000.0);
     open();
     feedWhileTicking (100'000, constant (0.25f)); // identical channels: no side signal
-    editor->setFrozen (true);
+    editor->getViewHold().holdByUser();
     paintComponent (*editor);
     ASSERT_LT (view().getPicture().topEdge[400], 0.5f);
 
@@ -281,9 +289,9 @@ TEST_F (Editor, TheLiveViewFollowsZoomAndTheRecordedAudio)
     EXPECT_EQ (view().getViewStart(), 100'000 - 90'000);
 
     slider ("zoom").setValue (1.0, juce::sendNotificationSync);
-    EXPECT_EQ (view().getVisibleSamples(), twoMinutesAt48k);
-    tick();
     EXPECT_EQ (view().getVisibleSamples(), 100'000); // the ring is still filling
+    tick();
+    EXPECT_EQ (view().getVisibleSamples(), 100'000);
 
     feedWhileTicking (twoMinutesAt48k, constant (0.25f));
     EXPECT_EQ (view().getVisibleSamples(), twoMinutesAt48k);
@@ -474,7 +482,7 @@ TEST_F (Editor, RefreshEmptiesTheRingAndResumes)
     prepare (48000.0);
     open();
     feedWhileTicking (100'000, constant (0.25f));
-    editor->setFrozen (true);
+    editor->getViewHold().holdByUser();
     view().select (10, 20);
 
     control<juce::DrawableButton> ("refresh").onClick();
@@ -502,7 +510,7 @@ TEST_F (Editor, TheReaperTipShowsOnceForTenSecondsAndWaitsForThePanel)
         feed (512, constant (0.0f));
     };
 
-    editor->showLogoMenu();
+    editor->showPreferences();
     startTransport();
     tick (5);
     EXPECT_FALSE (tip.isVisible()); // not over the open panel
@@ -626,7 +634,7 @@ TEST_F (Editor, ClickingThePlaybackCaptureToggleAlwaysResumesAndClears)
         EXPECT_FALSE (processor->getEngine().getTakes().isFrozen());
         EXPECT_FALSE (view().getSelection().exists);
         EXPECT_FALSE (view().isAutoFrozen());
-        EXPECT_EQ (view().getFrozenViewStart(), -1);
+        EXPECT_FALSE (view().isHeld());
     }
 }
 
@@ -668,5 +676,45 @@ TEST_F (Editor, ASettledResizeRedrawsTheWaveformForTheNewSize)
     EXPECT_GT (view().getPicture().revision, revision);
     paintComponent (*editor);
     EXPECT_EQ ((int) view().getPicture().topEdge.size(), 1200 - 8);
+}
+
+// A drag of the hue slider changes the look at every step, and the preferences file once, when
+// the changes have settled: not forty times on the message thread.
+TEST_F (Editor, DraggingTheHueWritesThePreferencesOnceItSettles)
+{
+    open();
+    editor->showPreferences();
+    const auto file = preferencesFile();
+    std::set<std::pair<ino_t, std::int64_t>> versions; // each save replaces the file
+
+    auto noteVersion = [&]
+    {
+        struct stat info {};
+        if (::stat (file.getFullPathName().toRawUTF8(), &info) == 0)
+            versions.insert ({ info.st_ino, (std::int64_t) info.st_mtim.tv_nsec + 1'000'000'000ll * info.st_mtim.tv_sec });
+    };
+
+    noteVersion();
+    const auto before = versions.size();
+
+    for (int step = 1; step <= 40; ++step)
+    {
+        slider ("hue").setValue (step / 50.0, juce::sendNotificationSync);
+        noteVersion();
+        tick();
+    }
+
+    EXPECT_EQ (view().getColour(), juce::Colour (0xff66ccff).withRotatedHue (0.8f));
+    EXPECT_EQ (versions.size(), before) << "written during the drag";
+
+    tick (SettingsBinding::ticksBeforeSaving);
+    noteVersion();
+    EXPECT_EQ (versions.size(), before + 1);
+    EXPECT_FLOAT_EQ ((float) juce::PropertiesFile (QuillomatAudioProcessor::getPreferencesOptions()).getDoubleValue ("hueOffset"), 0.8f);
+
+    // A change still waiting when the window closes is saved as it closes.
+    slider ("hue").setValue (-0.25, juce::sendNotificationSync);
+    editor.reset();
+    EXPECT_FLOAT_EQ ((float) juce::PropertiesFile (QuillomatAudioProcessor::getPreferencesOptions()).getDoubleValue ("hueOffset"), -0.25f);
 }
 }

@@ -106,13 +106,13 @@ protected:
     }
 
     // Exports the selection as it stands: the file written, or none.
-    juce::File exportSelection() { return editor->exportSelectionToWav() ? editor->getLastExportFile() : juce::File(); }
+    juce::File exportSelection() { return editor->getTakeFiles().exportSelection() ? editor->getTakeFiles().getLastExportFile() : juce::File(); }
 
     // Holds the view, lets the copy fill in, selects ring indices first..last and exports.
     juce::File exportOf (int first, int last)
     {
         if (! processor->getEngine().getTakes().isFrozen())
-            editor->setFrozen (true);
+            editor->getViewHold().holdByUser();
 
         tick (8);
         view().select (first, last);
@@ -135,7 +135,7 @@ protected:
         mouse.dragTo (from + juce::Point<int> (40, 10));
         mouse.up (from + juce::Point<int> (40, 10));
         EXPECT_FALSE (view().isExportArmed());
-        return editor->getLastExportFile();
+        return editor->getTakeFiles().getLastExportFile();
     }
 
     // A window held over a minute of recorded audio, all of it selected: where a press lands
@@ -145,7 +145,7 @@ protected:
         prepare (48000.0);
         open();
         feedWhileTicking (3'000'000, takeSample);
-        editor->setFrozen (true);
+        editor->getViewHold().holdByUser();
         view().select (0, 2'999'999);
         return onSelection();
     }

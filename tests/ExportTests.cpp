@@ -47,7 +47,7 @@ TEST_F (Export, ATakeIsSelectedAndDraggedOutInEachChannelMode)
 
     // Dragging the same selection in the same mode again drags the file already written.
     const auto again = dragOut();
-    EXPECT_EQ (again, editor->getLastExportFile());
+    EXPECT_EQ (again, editor->getTakeFiles().getLastExportFile());
     EXPECT_TRUE (again.existsAsFile());
 
     playHead.playing = true;
@@ -79,19 +79,19 @@ TEST_F (Export, FilesAreNumberedAndKeepTheRateTheirAudioWasRecordedAt)
     prepare (48000.0);
     open();
     feedWhileTicking (10'000, takeSample);
-    editor->setFrozen (true);
+    editor->getViewHold().holdByUser();
     view().select (5, 5); // one sample
 
     folder.getChildFile ("QuillomatExport.wav").replaceWithText ("someone else's");
     folder.getChildFile ("QuillomatExport2.wav").replaceWithText ("someone else's");
 
-    ASSERT_TRUE (editor->exportSelectionToWav());
-    EXPECT_EQ (editor->getLastExportFile().getFileName(), "QuillomatExport3.wav");
-    EXPECT_EQ (readWithSox (editor->getLastExportFile()).frames, 1);
+    ASSERT_TRUE (editor->getTakeFiles().exportSelection());
+    EXPECT_EQ (editor->getTakeFiles().getLastExportFile().getFileName(), "QuillomatExport3.wav");
+    EXPECT_EQ (readWithSox (editor->getTakeFiles().getLastExportFile()).frames, 1);
 
     processor->setRateAndBufferSizeDetails (0.0, 512);
-    ASSERT_TRUE (editor->exportSelectionToWav());
-    EXPECT_EQ (readWithSox (editor->getLastExportFile()).rate, 48000);
+    ASSERT_TRUE (editor->getTakeFiles().exportSelection());
+    EXPECT_EQ (readWithSox (editor->getTakeFiles().getLastExportFile()).rate, 48000);
 }
 
 TEST_F (Export, ABufferIsWrittenAsItIs)
@@ -103,8 +103,8 @@ TEST_F (Export, ABufferIsWrittenAsItIs)
         for (int i = 0; i < audio.getNumSamples(); ++i)
             audio.setSample (c, i, takeSample (c, i) * 3.0f); // unclipped
 
-    ASSERT_TRUE (editor->writeSelectionToWav (audio));
-    const auto wav = readWithSox (editor->getLastExportFile());
+    ASSERT_TRUE (editor->getTakeFiles().writeAudio (audio, processor->getSampleRate()));
+    const auto wav = readWithSox (editor->getTakeFiles().getLastExportFile());
     EXPECT_EQ (wav.rate, 96000);
     EXPECT_EQ (wav.channels, 2);
     EXPECT_EQ (wav.frames, 100'000);
@@ -112,7 +112,7 @@ TEST_F (Export, ABufferIsWrittenAsItIs)
     // sox reads through integers and clips above full scale, so the samples themselves are
     // read straight from the file's data chunk.
     juce::MemoryBlock bytes;
-    ASSERT_TRUE (editor->getLastExportFile().loadFileAsData (bytes));
+    ASSERT_TRUE (editor->getTakeFiles().getLastExportFile().loadFileAsData (bytes));
     const auto* raw = static_cast<const char*> (bytes.getData());
     size_t at = 12; // the first chunk after the RIFF header
 
@@ -127,7 +127,7 @@ TEST_F (Export, ABufferIsWrittenAsItIs)
         for (int c = 0; c < 2; ++c)
             ASSERT_EQ (samples[(size_t) (2 * i + c)], audio.getSample (c, i)) << i;
 
-    EXPECT_FALSE (editor->writeSelectionToWav (juce::AudioBuffer<float> (2, 0)));
+    EXPECT_FALSE (editor->getTakeFiles().writeAudio (juce::AudioBuffer<float> (2, 0), processor->getSampleRate()));
 }
 
 // Failures are safe: nothing is dragged, no file is left that could pass for the take, and
@@ -139,8 +139,8 @@ TEST_F (Export, AViewThatIsNotHeldExportsNothing)
     feedWhileTicking (10'000, takeSample);
     view().select (100, 200);
 
-    EXPECT_FALSE (editor->exportSelectionToWav());
-    EXPECT_FALSE (editor->getLastExportFile().exists());
+    EXPECT_FALSE (editor->getTakeFiles().exportSelection());
+    EXPECT_FALSE (editor->getTakeFiles().getLastExportFile().exists());
 }
 
 // What is exported is what the picture was drawn from: the window's own copy of the ring.
@@ -152,22 +152,22 @@ TEST_F (Export, WhatIsExportedIsWhatThePictureShows)
     open();
     playHead.playing = true;
     feedWhileTicking (120'000, constant (0.25f));
-    editor->setFrozen (true);
+    editor->getViewHold().holdByUser();
     const int oldest = writePosition();
     view().select (oldest, oldest + 999); // the oldest 1,000 samples
 
     feed (5000, constant (0.75f)); // recorded through the user's freeze, over the oldest audio
     ASSERT_EQ (recorded().getSample (0, oldest), 0.75f);
 
-    ASSERT_TRUE (editor->exportSelectionToWav());
-    EXPECT_EQ (samplesOf (editor->getLastExportFile(), 1000), std::vector<float> (2000, 0.25f));
+    ASSERT_TRUE (editor->getTakeFiles().exportSelection());
+    EXPECT_EQ (samplesOf (editor->getTakeFiles().getLastExportFile(), 1000), std::vector<float> (2000, 0.25f));
 
     processor->getEngine().setBufferLengthSeconds (300.0); // the ring itself is emptied and resized
-    ASSERT_TRUE (editor->exportSelectionToWav());
-    EXPECT_EQ (samplesOf (editor->getLastExportFile(), 1000), std::vector<float> (2000, 0.25f));
+    ASSERT_TRUE (editor->getTakeFiles().exportSelection());
+    EXPECT_EQ (samplesOf (editor->getTakeFiles().getLastExportFile(), 1000), std::vector<float> (2000, 0.25f));
 
     // Once the view is live again the copy follows the new recording, and the selection is gone.
-    editor->setFrozen (false);
+    editor->getViewHold().release();
     tick();
     EXPECT_FALSE (view().getSelection().exists);
 }
@@ -178,15 +178,15 @@ TEST_F (Export, ASelectionTheCopyDoesNotHoldExportsNothing)
     prepare (48000.0);
     feed (2'000'000, takeSample, 8192);
     open(); // the newest stretch is copied, the older history comes a stretch per tick
-    editor->setFrozen (true);
+    editor->getViewHold().holdByUser();
     view().select (0, 999);
 
-    EXPECT_FALSE (editor->exportSelectionToWav());
-    EXPECT_FALSE (editor->getLastExportFile().exists());
+    EXPECT_FALSE (editor->getTakeFiles().exportSelection());
+    EXPECT_FALSE (editor->getTakeFiles().getLastExportFile().exists());
 
     tick (4); // the history fills in, held or not
-    ASSERT_TRUE (editor->exportSelectionToWav());
-    EXPECT_EQ (readWithSox (editor->getLastExportFile()).frames, 1000);
+    ASSERT_TRUE (editor->getTakeFiles().exportSelection());
+    EXPECT_EQ (readWithSox (editor->getTakeFiles().getLastExportFile()).frames, 1000);
 }
 
 // A long take is written off the message thread: the drag handler returns at once, the
@@ -211,7 +211,7 @@ TEST_F (Export, ALongTakeIsWrittenOffTheMessageThread)
 
     mouse.up (from + juce::Point<int> (42, 0));
     tick();
-    const auto file = editor->getLastExportFile();
+    const auto file = editor->getTakeFiles().getLastExportFile();
     EXPECT_EQ (file.getFileName(), "QuillomatExport.wav");
     ASSERT_TRUE (file.existsAsFile());
     const auto wav = readWithSox (file);
@@ -235,9 +235,9 @@ TEST_F (Export, LettingGoOfTheViewStopsALongExport)
     mouse.down (from);
     mouse.dragTo (from + juce::Point<int> (40, 0));
     mouse.up (from + juce::Point<int> (40, 0));
-    const auto file = editor->getLastExportFile();
+    const auto file = editor->getTakeFiles().getLastExportFile();
 
-    editor->setFrozen (false); // the copy is about to change: the export stops
+    editor->getViewHold().release(); // the copy is about to change: the export stops
 
     for (int ticks = 0; ticks < 200; ++ticks)
     {
@@ -279,7 +279,7 @@ TEST_F (Export, AFullDiskLeavesNoHalfWrittenFile)
     setenv ("TMPDIR", mountPoint.getFullPathName().toRawUTF8(), 1);
     processor->getEngine().getSettings().setTakesFolder (mountPoint);
 
-    EXPECT_FALSE (editor->exportSelectionToWav());
+    EXPECT_FALSE (editor->getTakeFiles().exportSelection());
     const auto file = dragOut();
 
     setenv ("TMPDIR", folder.getFullPathName().toRawUTF8(), 1);

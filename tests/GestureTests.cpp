@@ -129,7 +129,7 @@ TEST_F (Gesture, ClicksFreezeAndResumeAndADoubleClickResets)
     mouse.click (atColumn (400), 3);
     EXPECT_FALSE (processor->getEngine().getTakes().isFrozen());
 
-    editor->setFrozen (true);
+    editor->getViewHold().holdByUser();
     view().select (10, 20);
     mouse.click (atColumn (400), 2);
     EXPECT_FALSE (processor->getEngine().getTakes().isFrozen());
@@ -139,7 +139,7 @@ TEST_F (Gesture, ClicksFreezeAndResumeAndADoubleClickResets)
     EXPECT_DOUBLE_EQ (slider ("zoom").getValue(), 1.0);
 
     // On the window's surface beside the waveform, a double click resets as well.
-    editor->setFrozen (true);
+    editor->getViewHold().holdByUser();
     mouse.click ({ 2, 200 }, 2);
     EXPECT_FALSE (processor->getEngine().getTakes().isFrozen());
 }
@@ -177,7 +177,7 @@ TEST_F (Gesture, ThePopupClickLeavesTheSelectionToItsMenu)
         juce::PopupMenu::dismissAllActiveMenus();
     }
 
-    editor->actOnSelection (QuillomatAudioProcessorEditor::TakeAction::clearSelection);
+    editor->getTakeFiles().actOnSelection (quillomat::TakeFiles::Action::clearSelection);
     EXPECT_FALSE (view().getSelection().exists);
     EXPECT_TRUE (processor->getEngine().getTakes().isFrozen());
 }
@@ -204,7 +204,7 @@ TEST_F (Gesture, TheMiddleButtonPansAHeldView)
     EXPECT_FALSE (processor->getEngine().getTakes().isFrozen()); // a live view does not pan
     EXPECT_EQ (view().getViewStart(), 110'000);
 
-    editor->setFrozen (true);
+    editor->getViewHold().holdByUser();
     view().select (120'000, 130'000);
     mouse.down (atColumn (400), juce::ModifierKeys::middleButtonModifier);
     EXPECT_FALSE (view().getSelection().exists);
@@ -221,34 +221,35 @@ TEST_F (Gesture, TheWheelZoomsAndShiftWheelScrollsAHeldView)
     Mouse mouse (*editor);
     view().select (10, 20);
 
-    mouse.wheel (atColumn (400), 0.1f); // 12.5 x 0.1 = 1.25 zoom steps
-    EXPECT_FLOAT_EQ (view().getZoom(), 2.25f);
-    EXPECT_FLOAT_EQ (settings().zoomFactor, 2.25f);
-    EXPECT_EQ (view().getVisibleSamples(), 88'888); // from the recorded samples, not the ring
-    EXPECT_EQ (view().getViewStart(), 200'000 - 88'888);
+    mouse.wheel (atColumn (400), 0.1f); // 12.5 x 0.1 = 1.25, on the zoom control's steps of 0.1
+    EXPECT_FLOAT_EQ (view().getZoom(), 2.3f);
+    EXPECT_FLOAT_EQ (settings().zoomFactor, 2.3f);
+    EXPECT_NEAR (slider ("zoom").getValue(), 2.3, 1.0e-6);
+    EXPECT_EQ (view().getVisibleSamples(), 200'000); // 5,760,000 / 2.3, no more than is recorded
+    EXPECT_EQ (view().getViewStart(), 0);
     EXPECT_FALSE (view().getSelection().exists);
 
     mouse.wheel ({ 450, 400 }, 0.1f); // over the toolbar: ignored
-    EXPECT_FLOAT_EQ (view().getZoom(), 2.25f);
+    EXPECT_FLOAT_EQ (view().getZoom(), 2.3f);
 
-    mouse.wheel ({ 2, 200 }, 0.1f); // beside the waveform, on the window's surface: zooms
-    EXPECT_GT (view().getZoom(), 2.25f);
+    mouse.wheel ({ 2, 200 }, 0.1f); // in the margin beside the plot: zooms
+    EXPECT_GT (view().getZoom(), 2.3f);
 
     mouse.wheel (atColumn (400), 100.0f); // clamped at the slider's end
     EXPECT_FLOAT_EQ (view().getZoom(), 64.0f);
-    EXPECT_EQ (view().getVisibleSamples(), 3'125);
+    EXPECT_EQ (view().getVisibleSamples(), 90'000); // as the zoom slider gives it
 
     // Shift and the wheel scroll a held view at once and keep the selection on its audio.
-    editor->setFrozen (true);
+    editor->getViewHold().holdByUser();
     const int start = view().getViewStart();
     view().select (start + 1000, start + 2000);
     const auto selected = view().getSelectionPixels();
     mouse.wheel (atColumn (400), 0.2f, juce::ModifierKeys::shiftModifier);
-    EXPECT_EQ (view().getViewStart(), start - 62); // 3,125 x 0.2 / 10
+    EXPECT_EQ (view().getViewStart(), start - 1'800); // 90,000 x 0.2 / 10
     EXPECT_TRUE (view().getSelection().exists);
     EXPECT_GT (view().getSelectionPixels().getStart(), selected.getStart());
 
-    editor->showLogoMenu(); // the open panel keeps the wheel
+    editor->showPreferences(); // the open panel keeps the wheel
     mouse.wheel (atColumn (400), -0.5f);
     EXPECT_FLOAT_EQ (view().getZoom(), 64.0f);
 }
@@ -256,11 +257,39 @@ TEST_F (Gesture, TheWheelZoomsAndShiftWheelScrollsAHeldView)
 TEST_F (Gesture, ADoubleClickOnTheOpenPanelDoesNotReset)
 {
     record (100'000, 8.0f);
-    editor->setFrozen (true);
-    editor->showLogoMenu();
+    editor->getViewHold().holdByUser();
+    editor->showPreferences();
 
     Mouse (*editor).click ({ 400, 300 }, 2);
     EXPECT_TRUE (processor->getEngine().getTakes().isFrozen());
     EXPECT_FLOAT_EQ (view().getZoom(), 8.0f);
+}
+
+// The zoom control and the wheel give one window for one zoom, also while the ring fills: the
+// ring's length over the zoom, no more than is recorded.
+TEST_F (Gesture, TheWheelAndTheZoomControlGiveOneWindowPerZoom)
+{
+    const struct
+    {
+        int recorded;
+        float wheelSteps; // in tenths of a zoom step's wheel
+    } cases[] = { { 200'000, 0.08f }, { 2'000'000, 0.08f }, { 2'000'000, 0.4f }, { ringAt48k + 1000, 0.24f }, { 100'000, 5.0f } };
+
+    for (const auto& c : cases)
+    {
+        restart();
+        record (c.recorded);
+        Mouse (*editor).wheel (atColumn (400), c.wheelSteps);
+        const float zoom = view().getZoom();
+        const int byWheel = view().getVisibleSamples();
+        const int startByWheel = view().getViewStart();
+
+        slider ("zoom").setValue (1.0, juce::sendNotificationSync);
+        slider ("zoom").setValue (zoom, juce::sendNotificationSync);
+        EXPECT_FLOAT_EQ (view().getZoom(), zoom);
+        EXPECT_EQ (view().getVisibleSamples(), byWheel) << c.recorded << " recorded, zoom " << zoom;
+        EXPECT_EQ (view().getViewStart(), startByWheel) << c.recorded << " recorded, zoom " << zoom;
+        EXPECT_EQ (byWheel, std::min (std::min (c.recorded, ringAt48k), geometry::zoomWindow (ringAt48k, zoom)));
+    }
 }
 }

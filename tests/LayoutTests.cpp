@@ -86,16 +86,18 @@ TEST_F (LaidOut, TheWindowsPartsTakeTheirRectangles)
     EXPECT_EQ (slider ("amp").getBoundsInParent(), expected.amp);
     EXPECT_EQ (editor->getWaveformBounds(), layout::waveform (window));
 
-    // The waveform takes presses in its plot and nowhere else.
+    // The waveform covers its plot and the glow under it, and takes presses down to the plot's
+    // bottom edge (its margins included); the presses under it are the window's.
     const auto plot = layout::waveform (window);
-    EXPECT_EQ (view().getBounds(), window);
+    const int glowBottom = plot.getBottom() + plot.getBottom() / 50 + 2 * EnvelopePicture::reach;
+    EXPECT_EQ (view().getBounds(), window.withHeight (glowBottom));
     EXPECT_TRUE (view().hitTest (plot.getX(), plot.getY()));
     EXPECT_TRUE (view().hitTest (plot.getRight() - 1, plot.getBottom() - 1));
+    EXPECT_TRUE (view().hitTest (plot.getX() - 1, plot.getY()));
     EXPECT_FALSE (view().hitTest (plot.getX(), plot.getBottom()));
-    EXPECT_FALSE (view().hitTest (plot.getX() - 1, plot.getY()));
     EXPECT_EQ (toast().getBounds(), layout::reaperHint (window));
 
-    editor->showLogoMenu();
+    editor->showPreferences();
     EXPECT_EQ (slider ("hue").getBoundsInParent(), layout::preferencesPanel (window).hue);
     EXPECT_EQ (editor->getPreferencesPanelBounds(), layout::preferencesPanel (window).box);
 }

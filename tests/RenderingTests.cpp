@@ -170,7 +170,7 @@ TEST_F (Rendering, MidAndSideModesGlowWhereTheirBandsLie)
 TEST_F (Rendering, TheGridDrawsSixteenCellsInsideTheBackdrop)
 {
     const auto plain = render (constant (0.0f), 100'000, 64.0f);
-    editor->showLogoMenu();
+    editor->showPreferences();
     click (control<juce::ToggleButton> ("grid"));
     editor->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
     const auto grid = paintComponent (*editor);
@@ -188,7 +188,7 @@ TEST_F (Rendering, TheGridDrawsSixteenCellsInsideTheBackdrop)
 TEST_F (Rendering, TheFreezeFlashFadesWithinTwelveTicks)
 {
     const auto live = render (constant (0.0f), 100'000, 64.0f);
-    editor->setFrozen (true);
+    editor->getViewHold().holdByUser();
     const auto flash = paintComponent (*editor);
     tick (12);
     const auto after = paintComponent (*editor);
@@ -201,7 +201,7 @@ TEST_F (Rendering, TheFreezeFlashFadesWithinTwelveTicks)
 TEST_F (Rendering, ThePreferencesPanelDimsTheWindowAndShowsItsTexts)
 {
     const auto closed = render (constant (0.0f), 100'000, 64.0f);
-    editor->showLogoMenu();
+    editor->showPreferences();
     const auto open = paintComponent (*editor);
 
     // Outside the panel the window is dimmed to half.

@@ -412,7 +412,7 @@ TEST_F (TakeMarks, OnlyTheLastSixteenTakesAreMarked)
 class TakeMenu : public Takes
 {
 protected:
-    using Action = QuillomatAudioProcessorEditor::TakeAction;
+    using Action = quillomat::TakeFiles::Action;
 
     static bool hasDisplay() { return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty(); }
 
@@ -439,7 +439,7 @@ protected:
 TEST_F (TakeMenu, ARightClickOnTheSelectionOffersItsActionsAndKeepsIt)
 {
     recordTake (48000.0, 1000, 24'000);
-    const auto menu = editor->selectionMenu();
+    const auto menu = quillomat::TakeFiles::selectionMenu();
     juce::StringArray items;
 
     for (juce::PopupMenu::MenuItemIterator item (menu); item.next();)
@@ -466,7 +466,7 @@ TEST_F (TakeMenu, ARightClickOnTheSelectionOffersItsActionsAndKeepsIt)
 TEST_F (TakeMenu, SavingWritesTheTakeOnceAndSaysWhere)
 {
     recordTake (48000.0, 1000, 24'000);
-    editor->actOnSelection (Action::save);
+    editor->getTakeFiles().actOnSelection (Action::save);
     EXPECT_EQ (savedFiles(), juce::StringArray ({ "QuillomatExport.wav" }));
     EXPECT_EQ (said(), "Saved QuillomatExport.wav in " + folder.getFullPathName());
 
@@ -490,7 +490,7 @@ TEST_F (TakeMenu, SavingWritesTheTakeOnceAndSaysWhere)
 TEST_F (TakeMenu, ALongTakeIsSavedOnceItIsWritten)
 {
     selectALongTake();
-    editor->actOnSelection (Action::save);
+    editor->getTakeFiles().actOnSelection (Action::save);
     EXPECT_EQ (said(), "");
 
     for (int ticks = 0; ticks < 2000 && view().getExportProgress().has_value(); ++ticks)
@@ -515,7 +515,7 @@ TEST_F (TakeMenu, ShowingTheTakeOpensItsFolder)
     setenv ("PATH", (bin.getFullPathName() + ":" + path).toRawUTF8(), 1);
 
     recordTake (48000.0, 1000, 24'000);
-    editor->actOnSelection (Action::reveal);
+    editor->getTakeFiles().actOnSelection (Action::reveal);
 
     for (int wait = 0; wait < 200 && ! opened.existsAsFile(); ++wait)
         juce::Thread::sleep (10);
@@ -530,7 +530,7 @@ TEST_F (TakeMenu, ClearingTheSelectionKeepsTheViewHeld)
 {
     recordTake (48000.0, 1000, 24'000);
     ASSERT_TRUE (view().isHeld());
-    editor->actOnSelection (Action::clearSelection);
+    editor->getTakeFiles().actOnSelection (Action::clearSelection);
     EXPECT_FALSE (view().getSelection().exists);
     EXPECT_TRUE (view().isHeld());
     EXPECT_TRUE (savedFiles().isEmpty());

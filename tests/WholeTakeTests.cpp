@@ -138,7 +138,7 @@ TEST_F (WholeTakes, ANewTakeWithAnOldTakesTimingGetsAFileOfItsOwn)
     ASSERT_TRUE (first.existsAsFile());
 
     prepare (48000.0); // the same rate: the ring is cleared
-    editor->setFrozen (false);
+    editor->getViewHold().release();
     tick();
 
     const auto negated = [] (int channel, int index) { return -takeSample (channel, index); };
@@ -257,7 +257,7 @@ TEST_F (WholeTakes, ADiskThatFillsInATakesLastBytesNeverCountsItAsSaved)
         setenv ("TMPDIR", fullTemporary.getFullPathName().toRawUTF8(), 1);
         view().select (0, last + 4000); // a longer take, which fits in neither
 
-        editor->actOnSelection (QuillomatAudioProcessorEditor::TakeAction::save);
+        editor->getTakeFiles().actOnSelection (quillomat::TakeFiles::Action::save);
         EXPECT_EQ (said(), "The take could not be written") << name;
         EXPECT_TRUE (full.findChildFiles (juce::File::findFilesAndDirectories, false).isEmpty()) << name;
         EXPECT_TRUE (fullTemporary.findChildFiles (juce::File::findFilesAndDirectories, false).isEmpty()) << name;

@@ -198,7 +198,7 @@ void makePictures (const juce::File& folder)
     s.save (folder, "side");
     click (s.button ("stereo"));
 
-    s.editor->showLogoMenu();
+    s.editor->showPreferences();
     s.save (folder, "preferences");
     click (s.button ("grid"));
     s.editor->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
@@ -231,16 +231,16 @@ void makePictures (const juce::File& folder)
     {
         s.processor.getEngine().getSettings().setTakeFormat (format.format);
 
-        if (! s.editor->exportSelectionToWav())
+        if (! s.editor->getTakeFiles().exportSelection())
             throw std::runtime_error ("the take could not be exported");
 
-        describeTake (s.editor->getLastExportFile());
+        describeTake (s.editor->getTakeFiles().getLastExportFile());
     }
 
     std::cout << "The window with that take selected:\n  " << folder.getChildFile ("take.png").getFullPathName() << std::endl;
 
     // Saved from the selection's menu (the FLAC just written): the window says where it is.
-    s.editor->actOnSelection (QuillomatAudioProcessorEditor::TakeAction::save);
+    s.editor->getTakeFiles().actOnSelection (quillomat::TakeFiles::Action::save);
     s.tick (1);
     s.save (folder, "saved");
     s.processor.getEngine().getSettings().setTakeFormat (quillomat::TakeFormat::wavFloat32);

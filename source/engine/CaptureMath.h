@@ -74,6 +74,12 @@ inline int wrapIndex (std::int64_t index, int ringSize) noexcept
     return (int) (r < 0 ? r + ringSize : r);
 }
 
+// Ring samples from index first to index last inclusive, going forward around the ring's end.
+inline std::int64_t ringSpanLength (int first, int last, int ringSize) noexcept
+{
+    return last >= first ? (std::int64_t) last - first + 1 : (std::int64_t) (ringSize - first) + last + 1;
+}
+
 // count consecutive ring samples from start (count <= ringSize), as the stretch up to the
 // ring's end and the part that wraps around to index 0.
 struct RingSpan

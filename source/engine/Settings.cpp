@@ -198,7 +198,7 @@ Settings::Values Settings::get() const
     return values;
 }
 
-void Settings::setVisualPrefs (float hueOffset, bool showGrid)
+void Settings::setVisualPrefs (float hueOffset, bool showGrid, Persist persist)
 {
     {
         const std::lock_guard<std::mutex> guard (lock);
@@ -208,8 +208,15 @@ void Settings::setVisualPrefs (float hueOffset, bool showGrid)
         remember ("showGrid", showGrid);
     }
 
-    save();
+    if (persist == Persist::now)
+        save();
+
     notifyListeners();
+}
+
+void Settings::savePreferences()
+{
+    save();
 }
 
 void Settings::setEditorSize (int width, int height)

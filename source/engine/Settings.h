@@ -68,9 +68,20 @@ public:
     // False when the preferences file was there but not the plug-in's own: it is left alone.
     bool arePreferencesSaved() const noexcept { return preferences != nullptr; }
 
-    // These write what the preferences file keeps of them and save it at once.
-    void setVisualPrefs (float hueOffset, bool showGrid);
+    // When a change reaches the preferences file: at once, or at the next savePreferences() (a
+    // control being dragged saves once, not at every step).
+    enum class Persist
+    {
+        now,
+        later
+    };
+
+    // These write what the preferences file keeps of them, and save it as asked.
+    void setVisualPrefs (float hueOffset, bool showGrid, Persist = Persist::now);
     void setEditorSize (int width, int height);
+
+    // Saves the changes that were kept for later, if any.
+    void savePreferences();
 
     // Snaps the length to 2, 5 or 10 minutes; false, writing nothing, when that is what it was.
     bool setBufferSeconds (double seconds);

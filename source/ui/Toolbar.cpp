@@ -5,6 +5,7 @@
 #include "Resources.h"
 #include "SleekLookAndFeel.h"
 #include "WaveformEnvelope.h"
+#include "ViewWindow.h"
 #include "WindowLayout.h"
 #include "engine/Settings.h"
 
@@ -62,7 +63,7 @@ Toolbar::Toolbar()
     addAndMakeVisible (playbackCaptureButton);
 
     zoomSlider.setComponentID ("zoom");
-    zoomSlider.setRange (Settings::minZoom, Settings::maxZoom, 0.1);
+    zoomSlider.setRange (Settings::minZoom, Settings::maxZoom, ViewWindow::zoomStep);
     zoomSlider.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
     zoomSlider.onValueChange = [this]
     {
@@ -111,12 +112,6 @@ void Toolbar::setRefreshIcon (const juce::Drawable& master)
     const auto down = recolourDrawable (master, juce::Colours::lightgrey);
     const auto on = recolourDrawable (master, juce::Colours::white);
     refreshButton.setImages (normal.get(), nullptr, down.get(), nullptr, on.get());
-}
-
-float Toolbar::zoomAfterWheel (float deltaY) const
-{
-    return juce::jlimit ((float) zoomSlider.getMinimum(), (float) zoomSlider.getMaximum(),
-                         (float) zoomSlider.getValue() + (float) zoomSlider.getInterval() * deltaY * 125.0f);
 }
 
 void Toolbar::resized()

@@ -37,9 +37,6 @@ public:
     // The refresh button's images: the icon in grey, light grey while pressed, white when on.
     void setRefreshIcon (const juce::Drawable&);
 
-    // The zoom a wheel step of deltaY gives from the zoom slider's value, within its range.
-    float zoomAfterWheel (float deltaY) const;
-
     void resized() override;
 
 private:

@@ -22,7 +22,7 @@ const juce::Colour midBandColour { 0xffb388ff };
 const juce::Colour sideBandColour { 0xff40e0d0 };
 } // namespace
 
-WaveformView::WaveformView (const RingMirror& m, Host& h) : mirror (m), host (h)
+WaveformView::WaveformView (const RingMirror& m, ViewHold& viewHold, Host& h) : mirror (m), hold (viewHold), host (h)
 {
     setComponentID ("waveform");
     addAndMakeVisible (strip);
@@ -38,17 +38,12 @@ WaveformView::WaveformView (const RingMirror& m, Host& h) : mirror (m), host (h)
 WaveformView::~WaveformView() = default;
 
 //==============================================================================
-bool WaveformView::isHeld() const
-{
-    return host.isFrozen() || autoFrozen;
-}
-
 std::int64_t WaveformView::normalizeToBuffer (std::int64_t index) const noexcept
 {
     return geometry::normalizeToBuffer (index, mirror.getTotalSamples());
 }
 
-int WaveformView::getVisualStartIndexWithOffset (int windowLength) const
+int WaveformView::windowStartFor (int windowLength) const
 {
     geometry::ViewState view;
     view.totalSamples = mirror.getTotalSamples();
@@ -62,17 +57,27 @@ int WaveformView::getVisualStartIndexWithOffset (int windowLength) const
 
 int WaveformView::samplesPerColumn() const noexcept
 {
-    return geometry::samplesPerColumn (visibleSamples, plot().getWidth());
+    return geometry::samplesPerColumn (window.length, plot().getWidth());
 }
 
 juce::Rectangle<int> WaveformView::plot() const noexcept
 {
-    return geometry::plotArea (getWidth(), getHeight());
+    return geometry::plotArea (windowArea.getWidth(), windowArea.getHeight());
 }
 
+// Down to the bottom of the glow under the plot, which is as low as the view draws.
+void WaveformView::placeIn (juce::Rectangle<int> windowBounds)
+{
+    windowArea = windowBounds.withZeroOrigin();
+    const auto area = plot();
+    const int bottom = area.getBottom() + area.getBottom() / 50 + 2 * EnvelopePicture::reach;
+    setBounds (windowArea.withHeight (std::min (windowArea.getHeight(), bottom)));
+}
+
+// The plot and the margins around it, but not the strip under it, which is the window's.
 bool WaveformView::hitTest (int x, int y)
 {
-    return plot().contains (x, y);
+    return x >= 0 && x < getWidth() && y >= 0 && y < plot().getBottom();
 }
 
 void WaveformView::followLiveAudio()
@@ -87,62 +92,41 @@ void WaveformView::followLiveAudio()
 int WaveformView::pictureStart()
 {
     const int spc = samplesPerColumn();
-    const auto ahead = normalizeToBuffer ((std::int64_t) viewStartIndex - pictureStartIndex);
-    const bool stepping = ! isHeld() && liveStepColumns == spc && mirror.getTotalSamples() > 0 && ahead < visibleSamples;
+    const auto ahead = normalizeToBuffer ((std::int64_t) window.start - pictureStartIndex);
+    const bool stepping = ! isHeld() && liveStepColumns == spc && mirror.getTotalSamples() > 0 && ahead < window.length;
 
-    pictureStartIndex = stepping ? (int) normalizeToBuffer (pictureStartIndex + ahead / spc * spc) : viewStartIndex;
+    pictureStartIndex = stepping ? (int) normalizeToBuffer (pictureStartIndex + ahead / spc * spc) : window.start;
     liveStepColumns = isHeld() ? -1 : spc;
     return pictureStartIndex;
 }
 
-void WaveformView::updateLiveWindow()
+int WaveformView::windowFor (float zoom) const noexcept
 {
-    const int total = mirror.getTotalSamples();
-    const int valid = mirror.getValidSamples();
-    const int window = geometry::zoomWindow (total, zoomFactor);
-
-    if (total <= 0 || ! (zoomFactor > 0.0f))
-    {
-        visibleSamples = 0;
-        viewStartIndex = 0;
-    }
-    else if (valid <= 0)
-    {
-        visibleSamples = window;
-        viewStartIndex = 0;
-    }
-    else
-    {
-        visibleSamples = std::min (valid, window);
-        viewStartIndex = getVisualStartIndexWithOffset (window);
-    }
+    return ViewWindow::windowFor (zoom, mirror.getTotalSamples(), mirror.getValidSamples());
 }
 
-void WaveformView::freezeChanged (bool frozen, bool wasFrozen, int writePosition)
+void WaveformView::updateLiveWindow()
 {
-    const int total = mirror.getTotalSamples();
+    window.length = windowFor (window.zoom);
+    window.start = mirror.getValidSamples() > 0 && window.length > 0 ? windowStartFor (window.length) : 0;
+}
 
-    if (frozen && ! wasFrozen)
+void WaveformView::viewHoldChanged (ViewHold::Mode before)
+{
+    const bool wasHeld = before != ViewHold::Mode::live;
+
+    if (hold.isHeld() && ! wasHeld)
     {
+        // The held view shows the span the live view showed, ending where the copy ends now.
         freezeFlashTicks = freezeFlashLength;
-        frozenWritePosition = writePosition;
-
-        if (total <= 0)
-        {
-            frozenViewStart = 0;
-        }
-        else
-        {
-            // The held view shows the span the live view showed, ending at the freeze.
-            const int window = visibleSamples > 0 ? visibleSamples : geometry::zoomWindow (total, zoomFactor);
-            const int shown = mirror.getValidSamples() > 0 ? std::min (mirror.getValidSamples(), window) : window;
-            frozenViewStart = (int) normalizeToBuffer ((std::int64_t) frozenWritePosition - shown);
-        }
+        frozenWritePosition = mirror.getWritePosition();
+        const int shown = window.length > 0 ? window.length : windowFor (window.zoom);
+        frozenViewStart = mirror.getTotalSamples() > 0 ? (int) normalizeToBuffer ((std::int64_t) frozenWritePosition - shown) : 0;
     }
 
-    if (! frozen && wasFrozen)
+    if (! hold.isHeld() && wasHeld)
     {
-        autoFrozen = false;
+        frozenWritePosition = -1;
         clearSelection();
     }
 
@@ -152,16 +136,19 @@ void WaveformView::freezeChanged (bool frozen, bool wasFrozen, int writePosition
 
 void WaveformView::setZoom (float zoom)
 {
-    const int total = mirror.getTotalSamples();
-    const int valid = mirror.getValidSamples();
-    const int window = geometry::zoomWindow (total, zoom);
-    zoomFactor = zoom;
+    window.zoom = zoom;
+    showWindowOf (windowFor (zoom));
+}
 
-    // A live view keeps the newest audio at its right edge.
-    if (! host.isFrozen() && ! autoFrozen && visibleSamples > 0 && window > 0)
-        viewStartIndex = valid < window ? 0 : (int) normalizeToBuffer ((std::int64_t) mirror.getWritePosition() - std::min ({ valid, total, window }));
+// A new length for the window: a live view keeps the newest audio at its right edge, a held
+// one its left edge. The selection goes; it belonged to the old columns.
+void WaveformView::showWindowOf (int length)
+{
+    window.length = length;
 
-    visibleSamples = window;
+    if (! hold.isHeld())
+        window.start = mirror.getValidSamples() > 0 && length > 0 ? windowStartFor (length) : 0;
+
     liveStepColumns = -1;
     clearSelection();
     movePicture();
@@ -171,17 +158,8 @@ void WaveformView::ringCleared()
 {
     clearSelection();
     frozenViewStart = 0;
-    viewStartIndex = 0;
+    window.start = 0;
     liveStepColumns = -1;
-    redrawPicture();
-}
-
-void WaveformView::captureSwitched()
-{
-    clearSelection();
-    autoFrozen = false;
-    frozenViewStart = -1;
-    frozenWritePosition = -1;
     redrawPicture();
 }
 
@@ -200,7 +178,7 @@ void WaveformView::recordingReplaced()
 //==============================================================================
 bool WaveformView::hasAnythingToClear() const noexcept
 {
-    return selection.exists || isSelecting || previewVisible || exportDragArmed || autoFrozen;
+    return selection.exists || isSelecting || previewVisible || exportDragArmed || hold.isAutomatic();
 }
 
 void WaveformView::select (std::int64_t start, std::int64_t end)
@@ -251,19 +229,19 @@ juce::Range<int> WaveformView::columnsShowing (int first, int last) const noexce
 {
     const int total = mirror.getTotalSamples();
 
-    if (total <= 0 || visibleSamples <= 0 || plot().getWidth() <= 0)
+    if (total <= 0 || window.length <= 0 || plot().getWidth() <= 0)
         return {};
 
-    const auto fromStart = normalizeToBuffer ((std::int64_t) first - viewStartIndex);
-    const auto fromEnd = normalizeToBuffer ((std::int64_t) last - viewStartIndex);
+    const auto fromStart = normalizeToBuffer ((std::int64_t) first - window.start);
+    const auto fromEnd = normalizeToBuffer ((std::int64_t) last - window.start);
     const bool beganBefore = fromEnd < fromStart; // the take runs into the window from its left
 
-    if (! beganBefore && fromStart >= visibleSamples)
+    if (! beganBefore && fromStart >= window.length)
         return {};
 
-    const auto lastShown = beganBefore && fromStart < visibleSamples ? (std::int64_t) visibleSamples - 1
-                                                                      : std::min (fromEnd, (std::int64_t) visibleSamples - 1);
-    return geometry::columnsDrawing (beganBefore ? 0 : fromStart, lastShown, visibleSamples, plot().getWidth());
+    const auto lastShown = beganBefore && fromStart < window.length ? (std::int64_t) window.length - 1
+                                                                      : std::min (fromEnd, (std::int64_t) window.length - 1);
+    return geometry::columnsDrawing (beganBefore ? 0 : fromStart, lastShown, window.length, plot().getWidth());
 }
 
 // The rectangles cover the columns that draw the selected samples.
@@ -274,7 +252,7 @@ void WaveformView::updateSelectionPixelGeometry()
     if (! selection.exists)
         return;
 
-    const auto columns = geometry::selectionColumns (selection.start, selection.end, viewStartIndex, visibleSamples,
+    const auto columns = geometry::selectionColumns (selection.start, selection.end, window.start, window.length,
                                                      mirror.getTotalSamples(), plot().getWidth());
     selectionPixelX = columns.first.getStart();
     selectionPixelWidth = columns.first.getLength();
@@ -288,40 +266,24 @@ void WaveformView::holdTake (int first, int last)
 
     selection = { true, first, last, last < first };
     isSelecting = exportDragArmed = clickPending = previewVisible = false;
-    autoFrozen = true;
-    host.setFrozen (true);
+    hold.holdOnTake();
 
     // Held with the take's end at the right edge.
     frozenWritePosition = total > 0 ? (int) normalizeToBuffer ((std::int64_t) last + 1) : last + 1;
+    window.length = windowFor (window.zoom);
 
-    if (visibleSamples <= 0 && zoomFactor > 0.0f)
-    {
-        const int window = (int) ((float) total / zoomFactor);
-        visibleSamples = window < geometry::minimumWindowSamples ? geometry::minimumWindowSamples : std::min (window, total);
-    }
-
-    if (mirror.getValidSamples() > 0 && mirror.getValidSamples() < visibleSamples)
-        visibleSamples = mirror.getValidSamples();
-
-    frozenViewStart = total > 0 ? (int) normalizeToBuffer ((std::int64_t) frozenWritePosition - visibleSamples) : 0;
+    frozenViewStart = total > 0 ? (int) normalizeToBuffer ((std::int64_t) frozenWritePosition - window.length) : 0;
     liveStepColumns = -1;
-    viewStartIndex = (visibleSamples > 0 && total > 0 && mirror.getValidSamples() > 0) ? frozenViewStart : 0;
+    window.start = (window.length > 0 && total > 0 && mirror.getValidSamples() > 0) ? frozenViewStart : 0;
 
     updateSelectionPixelGeometry();
     movePicture();
 }
 
-void WaveformView::clearSelectionAndUnfreezeIfAuto()
+void WaveformView::clearSelectionAndReleaseAutomaticHold()
 {
     dropSelectionAndPreview();
-
-    if (autoFrozen)
-    {
-        host.setFrozen (false);
-        autoFrozen = false;
-        frozenWritePosition = -1;
-    }
-
+    hold.releaseIfAutomatic();
     movePicture();
 }
 
@@ -385,7 +347,7 @@ void WaveformView::advanceAnimations (float inputLevel)
         --freezeFlashTicks;
 
     // The glow is fresh while the recording grows, and settles about 50 ticks after.
-    if (mirror.getValidSamples() > lastSeenValidSamples && ! host.isFrozen())
+    if (mirror.getValidSamples() > lastSeenValidSamples && ! hold.isHeld())
         staleness = 0.0f;
 
     lastSeenValidSamples = mirror.getValidSamples();
@@ -410,7 +372,7 @@ EnvelopePicture::Look WaveformView::getLook() const
     look.staleness = staleness;
     look.level = smoothedLevel;
     look.pulsePhase = pulsePhase;
-    look.visibleSamples = visibleSamples;
+    look.visibleSamples = window.length;
     return look;
 }
 
@@ -460,7 +422,7 @@ void WaveformView::movePicture()
 
 bool WaveformView::showsEnvelope() const noexcept
 {
-    return visibleSamples > 0 && mirror.getNumChannels() > 0 && mirror.getTotalSamples() > 0 && mirror.getValidSamples() > 0;
+    return window.length > 0 && mirror.getNumChannels() > 0 && mirror.getTotalSamples() > 0 && mirror.getValidSamples() > 0;
 }
 
 // The columns brought up to date with the copy and the view window, and what changed drawn again.
@@ -475,13 +437,13 @@ void WaveformView::updatePicture()
     source.channels = mirror.getChannels();
     source.totalSamples = mirror.getTotalSamples();
     source.validSamples = mirror.getValidSamples();
-    source.visibleSamples = visibleSamples;
+    source.visibleSamples = window.length;
     source.viewStart = pictureStart();
     source.channelMode = channelMode;
     source.summary = &mirror.getSummary();
     source.recordedUpTo = mirror.getCopiedUpTo();
 
-    const auto change = picture.update (source, zoomFactor, plot().getWidth());
+    const auto change = picture.update (source, window.zoom, plot().getWidth());
 
     if (change.everything)
         drawnLook = keyOf (getLook());
@@ -520,7 +482,7 @@ void WaveformView::resized()
     markers.setBounds (plot().withHeight (TakeMarkers::height));
     placeTakeMarks();
     strip.setBounds (stripArea());
-    strip.setWindow (getLocalBounds());
+    strip.setWindow (windowArea);
     leftEndBackdrop = {};
     liveStepColumns = -1;
     resizePending = true;
@@ -555,7 +517,7 @@ void WaveformView::paintLeftEnd (juce::Graphics& g, const EnvelopePicture::Look&
         leftEndBackdrop = juce::Image (juce::Image::RGB, (right + 1 - left) * scale, strip.getBottom() * scale, false);
         juce::Graphics backdropGraphics (leftEndBackdrop);
         backdropGraphics.addTransform (toEnd);
-        paintBackground (backdropGraphics, getLocalBounds());
+        paintBackground (backdropGraphics, windowArea);
     }
 
     auto end = leftEndBackdrop.createCopy();
@@ -574,11 +536,11 @@ void WaveformView::paintLeftEnd (juce::Graphics& g, const EnvelopePicture::Look&
 // Over the envelope: the channel mode's band, the grid, the selection and the flash.
 void WaveformView::paintOverChildren (juce::Graphics& g)
 {
-    if (visibleSamples > 0 && ! showsEnvelope())
+    if (window.length > 0 && ! showsEnvelope())
     {
         paintWaitingScreen (g);
     }
-    else if (visibleSamples > 0)
+    else if (window.length > 0)
     {
         paintChannelModeBand (g);
         paintGrid (g);
@@ -613,7 +575,7 @@ void WaveformView::paintNotice (juce::Graphics& g) const
         return;
 
     // With nothing else in the plot, the notice is all there is to read: in its middle.
-    if (visibleSamples <= 0)
+    if (window.length <= 0)
     {
         g.setColour (juce::Colour (0xffffb347).withAlpha (0.9f));
         g.setFont (plainFont (16.0f));
@@ -657,7 +619,7 @@ void WaveformView::paintChannelModeBand (juce::Graphics& g) const
 
 void WaveformView::paintGrid (juce::Graphics& g) const
 {
-    if (! showGrid || visibleSamples <= 0)
+    if (! showGrid || window.length <= 0)
         return;
 
     const auto area = plot();
@@ -825,12 +787,7 @@ void WaveformView::mouseDrag (const juce::MouseEvent& e)
         isSelecting = true;
         clickPending = false;
         previewVisible = true;
-
-        if (! host.isFrozen())
-        {
-            autoFrozen = true;
-            host.setFrozen (true);
-        }
+        hold.holdForSelection();
     }
 
     if (isSelecting)
@@ -886,12 +843,12 @@ void WaveformView::mouseUp (const juce::MouseEvent& e)
     {
         // A click freezes a live view and resumes a held one.
         clickPending = false;
-        const bool frozen = host.isFrozen();
 
-        if (! frozen)
-            autoFrozen = false;
+        if (hold.isHeld())
+            hold.release();
+        else
+            hold.holdByUser();
 
-        host.setFrozen (! frozen);
         repaint();
         return;
     }
@@ -914,10 +871,10 @@ void WaveformView::mouseUp (const juce::MouseEvent& e)
 // A double click: whole ring, live, nothing selected.
 void WaveformView::resetView()
 {
-    clickPending = previewVisible = isSelecting = exportDragArmed = autoFrozen = false;
-    zoomFactor = 1.0f;
-    host.zoomedByView (zoomFactor);
-    host.setFrozen (false);
+    clickPending = previewVisible = isSelecting = exportDragArmed = false;
+    window.zoom = 1.0f;
+    host.zoomedByView (window.zoom);
+    hold.release();
     clearSelection();
     movePicture();
 }
@@ -930,15 +887,15 @@ void WaveformView::commitSelection()
     const int width = plot().getWidth();
     const int x0 = juce::jlimit (0, width, previewPixelX);
     const int x1 = juce::jlimit (0, width, previewPixelX + previewPixelWidth);
-    const auto offsets = geometry::offsetsUnderColumns (x0, x1, visibleSamples, width);
+    const auto offsets = geometry::offsetsUnderColumns (x0, x1, window.length, width);
 
-    if (width <= 0 || visibleSamples <= 0 || offsets.isEmpty())
+    if (width <= 0 || window.length <= 0 || offsets.isEmpty())
     {
         repaint();
         return;
     }
 
-    select (normalizeToBuffer (viewStartIndex + offsets.first), normalizeToBuffer (viewStartIndex + offsets.last));
+    select (normalizeToBuffer (window.start + offsets.first), normalizeToBuffer (window.start + offsets.last));
 }
 
 // Dragging with the middle button moves a held view by whole columns: to the right, towards
@@ -947,7 +904,7 @@ void WaveformView::panTo (juce::Point<int> pointer)
 {
     isSelecting = exportDragArmed = clickPending = previewVisible = false;
 
-    if (visibleSamples >= mirror.getValidSamples() || plot().getWidth() <= 0 || mirror.getTotalSamples() <= 0 || visibleSamples <= 0)
+    if (window.length >= mirror.getValidSamples() || plot().getWidth() <= 0 || mirror.getTotalSamples() <= 0 || window.length <= 0)
     {
         lastPanPosition = pointer;
         return;
@@ -961,7 +918,7 @@ void WaveformView::panTo (juce::Point<int> pointer)
         return;
 
     frozenViewStart = (int) normalizeToBuffer (frozenViewStart + shift);
-    viewStartIndex = getVisualStartIndexWithOffset (visibleSamples);
+    window.start = windowStartFor (window.length);
     dropSelectionAndPreview();
     selectionWrapPixelX = selectionWrapPixelWidth = 0;
     movePicture();
@@ -977,43 +934,26 @@ void WaveformView::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseW
 
 void WaveformView::zoomByWheel (float deltaY)
 {
-    const auto zoom = host.zoomAfterWheel (deltaY);
+    const auto zoom = ViewWindow::zoomAfterWheel (window.zoom, deltaY);
 
-    if (zoom == zoomFactor)
+    if (zoom == window.zoom)
         return;
 
-    zoomFactor = zoom;
+    window.zoom = zoom;
     host.zoomedByView (zoom);
-    liveStepColumns = -1;
-
-    // The window follows the recorded audio; a held view keeps its left edge.
-    const int valid = mirror.getValidSamples();
-    int window = 0;
-
-    if (valid > 0 && zoom > 0.0f)
-        window = valid < geometry::minimumWindowSamples
-                     ? valid
-                     : std::max (geometry::minimumWindowSamples, std::min (valid, (int) ((float) valid / zoom)));
-
-    visibleSamples = window;
-
-    if (! isHeld())
-        viewStartIndex = (valid > 0 && window > 0 && valid >= window) ? getVisualStartIndexWithOffset (window) : 0;
-
-    clearSelection();
-    movePicture();
+    showWindowOf (windowFor (zoom));
 }
 
 // Shift and the wheel scroll a held view through the recording at once. The selection stays
 // on its audio; a live view always ends at the newest audio and does not scroll.
 void WaveformView::scrollHeldView (float deltaY)
 {
-    if (visibleSamples >= mirror.getValidSamples() || mirror.getTotalSamples() <= 0 || ! isHeld())
+    if (window.length >= mirror.getValidSamples() || mirror.getTotalSamples() <= 0 || ! isHeld())
         return;
 
-    const auto shift = (std::int64_t) ((float) visibleSamples * deltaY / 10.0f);
+    const auto shift = (std::int64_t) ((float) window.length * deltaY / 10.0f);
     frozenViewStart = (int) normalizeToBuffer ((std::int64_t) frozenViewStart - shift);
-    viewStartIndex = getVisualStartIndexWithOffset (visibleSamples);
+    window.start = windowStartFor (window.length);
     updateSelectionPixelGeometry();
     movePicture();
 }

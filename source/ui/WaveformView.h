@@ -9,6 +9,8 @@
 #include "EnvelopeStrip.h"
 #include "RingMirror.h"
 #include "TakeMarkers.h"
+#include "ViewHold.h"
+#include "ViewWindow.h"
 
 #include <cstdint>
 #include <optional>
@@ -20,16 +22,19 @@ namespace quillomat
 // the selection and the gestures that make it. It reads the window's copy of the ring and
 // never the ring itself. One rectangle, the plot, is where the waveform is drawn and where the
 // pointer is handled: pixel column x of the plot draws, and a press there means, the same
-// samples. The view spans the whole window (transparent, taking presses only in the plot), so
-// the envelope's glow may spill past the plot's edges as it always has.
+// samples. The view covers the plot and the glow that spills past its edges (from the window's
+// top left corner, in the window's coordinates), and takes presses down to the plot's bottom
+// edge. In the narrow margins beside and above the plot only the wheel, a double click and a
+// middle-button drag do anything; below the plot the presses are the window's.
 //
-// The view window: visibleSamples ring samples from viewStartIndex on, spread over the columns
+// The view window: window.length ring samples from window.start on, spread over the columns
 // (each column covers the same whole number of samples). A live view ends at the newest sample;
 // a held one stays where it was put. The selection is kept as ring indices, so it stays on its
 // audio; its rectangles are worked out from them.
 //
 // Message thread only.
-class WaveformView : public juce::Component
+class WaveformView : public juce::Component,
+                     public ViewHold::Listener
 {
 public:
     // What the view asks of the window around it.
@@ -37,12 +42,7 @@ public:
     {
         virtual ~Host() = default;
 
-        // The capture engine's freeze, and the window's switch between a live and a held view.
-        virtual bool isFrozen() const = 0;
-        virtual void setFrozen (bool) = 0;
-
-        // The zoom a wheel step gives, and a zoom the view chose itself (wheel, double click).
-        virtual float zoomAfterWheel (float deltaY) const = 0;
+        // A zoom the view chose itself (wheel, double click).
         virtual void zoomedByView (float zoom) = 0;
 
         // A drag began on the selection: true while the drag waits for its file to be written.
@@ -75,7 +75,8 @@ public:
         bool wraps = false;      // end < start: the span runs across the ring's end
     };
 
-    WaveformView (const RingMirror&, Host&);
+    // The view reads whether it is held, and asks for holds, through the window's ViewHold.
+    WaveformView (const RingMirror&, ViewHold&, Host&);
     ~WaveformView() override;
 
     //==============================================================================
@@ -85,16 +86,18 @@ public:
     // whole columns behind it, with the columns that new audio reached drawn again.
     void followLiveAudio();
 
-    // The window's freeze switch moved: a view held from live keeps showing the span it showed,
-    // ending at the ring's write position then; one let go of drops its selection.
-    void freezeChanged (bool frozen, bool wasFrozen, int writePosition);
+    // ViewHold::Listener: a view held from live keeps showing the span it showed, ending at the
+    // copy's write position then; one let go of drops its selection.
+    void viewHoldChanged (ViewHold::Mode before) override;
 
     // The zoom control moved: a live view keeps the newest audio at its right edge.
     void setZoom (float);
 
-    // The ring was emptied; Playback Capture was switched: the view starts from the top.
+    // The samples a window spans at a zoom, for the copy as it is (ViewWindow::windowFor).
+    int windowFor (float zoom) const noexcept;
+
+    // The ring was emptied: the view starts from the top.
     void ringCleared();
-    void captureSwitched();
 
     // The copy holds a new recording: what was selected in the old one is gone.
     void recordingReplaced();
@@ -102,16 +105,19 @@ public:
     // The copy filled in these positions of the recording's history.
     void historyFilled (juce::Range<std::int64_t> positions);
 
-    float getZoom() const noexcept { return zoomFactor; }
-    int getVisibleSamples() const noexcept { return visibleSamples; }
-    int getViewStart() const noexcept { return viewStartIndex; }
+    // Places the view in a window of this size: its plot where the window's layout has it.
+    void placeIn (juce::Rectangle<int> windowBounds);
+
+    float getZoom() const noexcept { return window.zoom; }
+    int getVisibleSamples() const noexcept { return window.length; }
+    int getViewStart() const noexcept { return window.start; }
     int getFrozenViewStart() const noexcept { return frozenViewStart; }
     int getFrozenWritePosition() const noexcept { return frozenWritePosition; }
-    bool isAutoFrozen() const noexcept { return autoFrozen; }
-    bool isHeld() const; // frozen by the engine or by the view itself
+    bool isAutoFrozen() const noexcept { return hold.isAutomatic(); }
+    bool isHeld() const noexcept { return hold.isHeld(); }
 
     // The ring index at the left edge of a window of windowLength samples.
-    int getVisualStartIndexWithOffset (int windowLength) const;
+    int windowStartFor (int windowLength) const;
     std::int64_t normalizeToBuffer (std::int64_t index) const noexcept;
 
     //==============================================================================
@@ -137,8 +143,8 @@ public:
     // the right edge.
     void holdTake (int first, int last);
 
-    // Drops the selection, and lets go of a freeze the view made itself.
-    void clearSelectionAndUnfreezeIfAuto();
+    // Drops the selection, and lets go of a hold the user did not make.
+    void clearSelectionAndReleaseAutomaticHold();
 
     // Marks the recent takes, newest first, along the top of the plot where the window shows them.
     void showTakeMarks (const std::vector<TakeMark>&);
@@ -189,7 +195,6 @@ public:
     void resized() override;
     bool hitTest (int x, int y) override;
 
-    // Presses on the window's surface around the plot reach these too.
     void mouseMove (const juce::MouseEvent&) override;
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
@@ -217,6 +222,7 @@ private:
     void panTo (juce::Point<int>);
     void scrollHeldView (float deltaY);
     void zoomByWheel (float deltaY);
+    void showWindowOf (int length);
     int samplesPerColumn() const noexcept;
 
     void paintWaitingScreen (juce::Graphics&) const;
@@ -227,15 +233,14 @@ private:
     void paintOverlays (juce::Graphics&) const;
 
     const RingMirror& mirror;
+    ViewHold& hold;
     Host& host;
+    juce::Rectangle<int> windowArea; // the whole window, whose background the view paints past the plot
 
     // The view window.
-    float zoomFactor = 1.0f;
-    int visibleSamples = 0;
-    int viewStartIndex = 0;
+    ViewWindow window;
     int frozenViewStart = 0;      // the left edge while held
     int frozenWritePosition = -1; // where the ring was written up to when the view was held
-    bool autoFrozen = false;      // the view froze itself (a drag, or a take)
     int pictureStartIndex = 0;    // ring index at the picture's left edge
     int liveStepColumns = -1;     // samples per column of the last live picture, or -1 to start afresh
 

@@ -1,0 +1,47 @@
+// Quillomat - rolling capture plug-in
+// Copyright (C) 2026 Tervalen Audio. Licensed under the GPL, version 3 or later.
+
+#include "ViewHold.h"
+
+#include <algorithm>
+
+namespace quillomat
+{
+
+void ViewHold::holdForSelection()
+{
+    if (mode == Mode::live)
+        moveTo (Mode::bySelection);
+}
+
+void ViewHold::release()
+{
+    moveTo (Mode::live);
+    engine.setFrozen (false); // also when live already: a take completed meanwhile holds the ring
+}
+
+void ViewHold::releaseIfAutomatic()
+{
+    if (isAutomatic())
+        release();
+}
+
+void ViewHold::removeListener (Listener* listener)
+{
+    listeners.erase (std::remove (listeners.begin(), listeners.end(), listener), listeners.end());
+}
+
+void ViewHold::moveTo (Mode next)
+{
+    const auto before = std::exchange (mode, next);
+
+    if (before == next)
+        return;
+
+    engine.setFrozen (isHeld());
+
+    for (auto* listener : listeners)
+        listener->viewHoldChanged (before);
+}
+
+} // namespace quillomat
