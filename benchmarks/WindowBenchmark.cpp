@@ -367,8 +367,8 @@ void benchmarkSteps (const Ring& ring, LongestStep& longest)
 
     // Dragging out the whole ring: the handler returns, the file is written off the thread.
     const auto end = (std::int64_t) session.processor.getEngine().getRing().getWritePosition();
-    session.view().select (session.view().normalizeToBuffer (end), session.view().normalizeToBuffer (end - 1));
-    const auto pixels = session.view().getSelectionPixels();
+    session.view().getSelectionLayer().select (session.view().normalizeToBuffer (end), session.view().normalizeToBuffer (end - 1));
+    const auto pixels = session.view().getSelectionLayer().getPixels();
     const auto onSelection = session.editor->getWaveformBounds().getPosition() + juce::Point<int> (pixels.getStart() + pixels.getLength() / 2, 100);
     support::Mouse mouse (*session.editor);
     const double handler = millisecondsFor ([&]
@@ -381,7 +381,7 @@ void benchmarkSteps (const Ring& ring, LongestStep& longest)
     Steps whileWriting;
     const double written = millisecondsFor ([&]
     {
-        while (session.view().getExportProgress().has_value() && whileWriting.steps.size() < 100'000)
+        while (session.view().getSelectionLayer().getExportProgress().has_value() && whileWriting.steps.size() < 100'000)
         {
             juce::Thread::sleep (16);
             whileWriting.add (session.stepWithoutAudio());

@@ -93,7 +93,7 @@ void QuillomatAudioProcessorEditor::switchCapture (bool on)
 {
     engine.getTakes().setEnabled (on);
     hold.release();
-    waveformView.clearSelection();
+    waveformView.getSelectionLayer().clear();
     waveformView.redrawPicture();
 }
 

@@ -322,7 +322,7 @@ TEST_F (Editor, FreezingHoldsTheSpanTheLiveViewShowed)
     EXPECT_EQ (view().getFreezeFlashTicks(), 9);
 
     // Resuming clears the selection and goes live again.
-    view().select (100, 200);
+    view().getSelectionLayer().select (100, 200);
     click (button ("freeze"));
     EXPECT_FALSE (processor->getEngine().getTakes().isFrozen());
     EXPECT_EQ (button ("freeze").getButtonText(), "Freeze");
@@ -383,7 +383,7 @@ TEST_F (Editor, TheZoomSliderKeepsTheNewestAudioAtTheRightEdge)
     prepare (48000.0);
     open();
     feedWhileTicking (1'000'000, constant (0.25f));
-    view().select (10, 20);
+    view().getSelectionLayer().select (10, 20);
 
     slider ("zoom").setValue (8.0, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (settings().zoomFactor, 8.0f);
@@ -483,7 +483,7 @@ TEST_F (Editor, RefreshEmptiesTheRingAndResumes)
     open();
     feedWhileTicking (100'000, constant (0.25f));
     editor->getViewHold().holdByUser();
-    view().select (10, 20);
+    view().getSelectionLayer().select (10, 20);
 
     control<juce::DrawableButton> ("refresh").onClick();
 
@@ -568,7 +568,7 @@ TEST_F (Editor, ATakeIsSelectedTrimmedAndHeldThenReleasedWhenPlaybackStarts)
     EXPECT_TRUE (view().isAutoFrozen());
     EXPECT_EQ (view().getFrozenWritePosition(), takeEnd - 882);
     EXPECT_EQ (view().getViewStart(), 5'292'000 - 882); // the view ends at the take's end
-    EXPECT_GT (view().getSelectionPixels().getLength(), 0);
+    EXPECT_GT (view().getSelectionLayer().getPixels().getLength(), 0);
 
     playHead.playing = true;
     feed (512, constant (0.5f));
@@ -651,7 +651,7 @@ TEST_F (Editor, EscapeUndoesAFreezeTheWindowMadeButNotTheUsers)
     EXPECT_FALSE (view().getSelection().exists);
 
     click (button ("freeze"));
-    view().select (10, 20);
+    view().getSelectionLayer().select (10, 20);
     EXPECT_TRUE (editor->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
     EXPECT_TRUE (processor->getEngine().getTakes().isFrozen());
     EXPECT_FALSE (view().getSelection().exists);

@@ -115,14 +115,14 @@ protected:
             editor->getViewHold().holdByUser();
 
         tick (8);
-        view().select (first, last);
+        view().getSelectionLayer().select (first, last);
         return exportSelection();
     }
 
     // Where a press lands on the selection.
     juce::Point<int> onSelection()
     {
-        const auto pixels = view().getSelectionPixels();
+        const auto pixels = view().getSelectionLayer().getPixels();
         return atColumn (pixels.getStart() + pixels.getLength() / 2, 100);
     }
 
@@ -134,7 +134,7 @@ protected:
         mouse.down (from);
         mouse.dragTo (from + juce::Point<int> (40, 10));
         mouse.up (from + juce::Point<int> (40, 10));
-        EXPECT_FALSE (view().isExportArmed());
+        EXPECT_FALSE (view().getSelectionLayer().isExportArmed());
         return editor->getTakeFiles().getLastExportFile();
     }
 
@@ -146,7 +146,7 @@ protected:
         open();
         feedWhileTicking (3'000'000, takeSample);
         editor->getViewHold().holdByUser();
-        view().select (0, 2'999'999);
+        view().getSelectionLayer().select (0, 2'999'999);
         return onSelection();
     }
 

@@ -80,7 +80,7 @@ TEST_F (Export, FilesAreNumberedAndKeepTheRateTheirAudioWasRecordedAt)
     open();
     feedWhileTicking (10'000, takeSample);
     editor->getViewHold().holdByUser();
-    view().select (5, 5); // one sample
+    view().getSelectionLayer().select (5, 5); // one sample
 
     folder.getChildFile ("QuillomatExport.wav").replaceWithText ("someone else's");
     folder.getChildFile ("QuillomatExport2.wav").replaceWithText ("someone else's");
@@ -137,7 +137,7 @@ TEST_F (Export, AViewThatIsNotHeldExportsNothing)
     prepare (48000.0);
     open();
     feedWhileTicking (10'000, takeSample);
-    view().select (100, 200);
+    view().getSelectionLayer().select (100, 200);
 
     EXPECT_FALSE (editor->getTakeFiles().exportSelection());
     EXPECT_FALSE (editor->getTakeFiles().getLastExportFile().exists());
@@ -154,7 +154,7 @@ TEST_F (Export, WhatIsExportedIsWhatThePictureShows)
     feedWhileTicking (120'000, constant (0.25f));
     editor->getViewHold().holdByUser();
     const int oldest = writePosition();
-    view().select (oldest, oldest + 999); // the oldest 1,000 samples
+    view().getSelectionLayer().select (oldest, oldest + 999); // the oldest 1,000 samples
 
     feed (5000, constant (0.75f)); // recorded through the user's freeze, over the oldest audio
     ASSERT_EQ (recorded().getSample (0, oldest), 0.75f);
@@ -179,7 +179,7 @@ TEST_F (Export, ASelectionTheCopyDoesNotHoldExportsNothing)
     feed (2'000'000, takeSample, 8192);
     open(); // the newest stretch is copied, the older history comes a stretch per tick
     editor->getViewHold().holdByUser();
-    view().select (0, 999);
+    view().getSelectionLayer().select (0, 999);
 
     EXPECT_FALSE (editor->getTakeFiles().exportSelection());
     EXPECT_FALSE (editor->getTakeFiles().getLastExportFile().exists());
@@ -200,9 +200,9 @@ TEST_F (Export, ALongTakeIsWrittenOffTheMessageThread)
     mouse.dragTo (from + juce::Point<int> (40, 0));
 
     // The handler has returned; the file is being written and the selection shows it.
-    EXPECT_TRUE (view().getExportProgress().has_value());
+    EXPECT_TRUE (view().getSelectionLayer().getExportProgress().has_value());
 
-    for (int ticks = 0; ticks < 2000 && view().getExportProgress().has_value(); ++ticks)
+    for (int ticks = 0; ticks < 2000 && view().getSelectionLayer().getExportProgress().has_value(); ++ticks)
     {
         juce::Thread::sleep (5);
         tick();
@@ -222,7 +222,7 @@ TEST_F (Export, ALongTakeIsWrittenOffTheMessageThread)
     EXPECT_EQ (dragOut(), file);
 
     // A short take is written inside the drag itself.
-    view().select (1000, 1999);
+    view().getSelectionLayer().select (1000, 1999);
     const auto shortTake = dragOut();
     EXPECT_NE (shortTake, file);
     EXPECT_EQ (readWithSox (shortTake).frames, 1000);

@@ -89,7 +89,7 @@ TEST (Geometry, VisualStartIndex)
         EXPECT_EQ (visualStartIndex (c.window, c.view), c.expected) << c.name;
 }
 
-TEST (Geometry, SnapPixelToGrid)
+TEST (Geometry, snapPixelToGrid)
 {
     const std::tuple<int, int, int, int> cases[] = {
         { 37, 100, 16, 37 }, { 3, 100, 16, 0 },  { 100, 100, 16, 100 }, { 50, 100, 16, 50 },
@@ -97,12 +97,12 @@ TEST (Geometry, SnapPixelToGrid)
     };
 
     for (const auto& [x, width, divisions, expected] : cases)
-        EXPECT_EQ (SnapPixelToGrid (x, width, divisions), expected) << x << " across " << width;
+        EXPECT_EQ (snapPixelToGrid (x, width, divisions), expected) << x << " across " << width;
 
     // Every result for x inside the width is one of the 17 cell boundaries.
     for (int x = 0; x <= 888; ++x)
     {
-        const int snapped = SnapPixelToGrid (x, 888, 16);
+        const int snapped = snapPixelToGrid (x, 888, 16);
         bool onBoundary = false;
 
         for (int k = 0; k <= 16; ++k)

@@ -70,7 +70,7 @@ TEST_F (Gesture, ADragSelectsTheSamplesDrawnUnderIt)
         EXPECT_EQ (selection.wraps, c.wraps) << c.name;
         EXPECT_TRUE (processor->getEngine().getTakes().isFrozen()) << c.name;
         EXPECT_TRUE (view().isAutoFrozen()) << c.name;
-        EXPECT_FALSE (view().isPreviewVisible()) << c.name;
+        EXPECT_FALSE (view().getSelectionLayer().isPreviewVisible()) << c.name;
     }
 }
 
@@ -79,12 +79,12 @@ TEST_F (Gesture, TheSelectionIsDrawnOverItsColumns)
 {
     record (100'000, 64.0f);
     Mouse (*editor).drag (atColumn (495), atColumn (505));
-    EXPECT_EQ (view().getSelectionPixels().getStart(), 495);
-    EXPECT_EQ (view().getSelectionPixels().getLength(), 10);
+    EXPECT_EQ (view().getSelectionLayer().getPixels().getStart(), 495);
+    EXPECT_EQ (view().getSelectionLayer().getPixels().getLength(), 10);
 
-    view().select (10'000 + 101 * 200 + 50, 10'000 + 101 * 210); // from inside column 200 into column 210
-    EXPECT_EQ (view().getSelectionPixels().getStart(), 200);
-    EXPECT_EQ (view().getSelectionPixels().getEnd(), 211);
+    view().getSelectionLayer().select (10'000 + 101 * 200 + 50, 10'000 + 101 * 210); // from inside column 200 into column 210
+    EXPECT_EQ (view().getSelectionLayer().getPixels().getStart(), 200);
+    EXPECT_EQ (view().getSelectionLayer().getPixels().getEnd(), 211);
 }
 
 TEST_F (Gesture, APreviewFollowsThePointerAndPulsesItsMovingEdge)
@@ -95,20 +95,20 @@ TEST_F (Gesture, APreviewFollowsThePointerAndPulsesItsMovingEdge)
     mouse.down (atColumn (100));
     mouse.dragTo (atColumn (102)); // under 4 px: still a click
     EXPECT_FALSE (processor->getEngine().getTakes().isFrozen());
-    EXPECT_FALSE (view().isPreviewVisible());
+    EXPECT_FALSE (view().getSelectionLayer().isPreviewVisible());
 
     mouse.dragTo (atColumn (160));
     EXPECT_TRUE (processor->getEngine().getTakes().isFrozen());
-    EXPECT_TRUE (view().isPreviewVisible());
-    EXPECT_EQ (view().getPreviewPixels().getStart(), 100);
-    EXPECT_EQ (view().getPreviewPixels().getLength(), 60);
+    EXPECT_TRUE (view().getSelectionLayer().isPreviewVisible());
+    EXPECT_EQ (view().getSelectionLayer().getPreviewPixels().getStart(), 100);
+    EXPECT_EQ (view().getSelectionLayer().getPreviewPixels().getLength(), 60);
 
     mouse.dragTo (atColumn (40));
-    EXPECT_EQ (view().getPreviewPixels().getStart(), 40);
-    EXPECT_EQ (view().getPreviewPixels().getLength(), 60);
+    EXPECT_EQ (view().getSelectionLayer().getPreviewPixels().getStart(), 40);
+    EXPECT_EQ (view().getSelectionLayer().getPreviewPixels().getLength(), 60);
     mouse.up (atColumn (40));
-    EXPECT_EQ (view().getSelectionPixels().getStart(), 40);
-    EXPECT_EQ (view().getSelectionPixels().getLength(), 60);
+    EXPECT_EQ (view().getSelectionLayer().getPixels().getStart(), 40);
+    EXPECT_EQ (view().getSelectionLayer().getPixels().getLength(), 60);
 }
 
 TEST_F (Gesture, ClicksFreezeAndResumeAndADoubleClickResets)
@@ -120,7 +120,7 @@ TEST_F (Gesture, ClicksFreezeAndResumeAndADoubleClickResets)
     EXPECT_TRUE (processor->getEngine().getTakes().isFrozen());
     EXPECT_FALSE (view().isAutoFrozen());
 
-    view().select (10, 20);
+    view().getSelectionLayer().select (10, 20);
     mouse.click (atColumn (400));
     EXPECT_FALSE (processor->getEngine().getTakes().isFrozen());
     EXPECT_FALSE (view().getSelection().exists);
@@ -130,7 +130,7 @@ TEST_F (Gesture, ClicksFreezeAndResumeAndADoubleClickResets)
     EXPECT_FALSE (processor->getEngine().getTakes().isFrozen());
 
     editor->getViewHold().holdByUser();
-    view().select (10, 20);
+    view().getSelectionLayer().select (10, 20);
     mouse.click (atColumn (400), 2);
     EXPECT_FALSE (processor->getEngine().getTakes().isFrozen());
     EXPECT_FALSE (view().getSelection().exists);
@@ -189,7 +189,7 @@ TEST_F (Gesture, APressOnTheSelectionArmsTheExportAndDoesNothingElse)
     mouse.drag (atColumn (100), atColumn (300));
 
     mouse.click (atColumn (200));
-    EXPECT_TRUE (view().isExportArmed());
+    EXPECT_TRUE (view().getSelectionLayer().isExportArmed());
     EXPECT_TRUE (processor->getEngine().getTakes().isFrozen()); // no freeze toggle
     EXPECT_TRUE (view().getSelection().exists);
 }
@@ -205,7 +205,7 @@ TEST_F (Gesture, TheMiddleButtonPansAHeldView)
     EXPECT_EQ (view().getViewStart(), 110'000);
 
     editor->getViewHold().holdByUser();
-    view().select (120'000, 130'000);
+    view().getSelectionLayer().select (120'000, 130'000);
     mouse.down (atColumn (400), juce::ModifierKeys::middleButtonModifier);
     EXPECT_FALSE (view().getSelection().exists);
     mouse.dragTo (atColumn (500)); // right: towards older audio
@@ -219,7 +219,7 @@ TEST_F (Gesture, TheWheelZoomsAndShiftWheelScrollsAHeldView)
 {
     record (200'000);
     Mouse mouse (*editor);
-    view().select (10, 20);
+    view().getSelectionLayer().select (10, 20);
 
     mouse.wheel (atColumn (400), 0.1f); // 12.5 x 0.1 = 1.25, on the zoom control's steps of 0.1
     EXPECT_FLOAT_EQ (view().getZoom(), 2.3f);
@@ -242,12 +242,12 @@ TEST_F (Gesture, TheWheelZoomsAndShiftWheelScrollsAHeldView)
     // Shift and the wheel scroll a held view at once and keep the selection on its audio.
     editor->getViewHold().holdByUser();
     const int start = view().getViewStart();
-    view().select (start + 1000, start + 2000);
-    const auto selected = view().getSelectionPixels();
+    view().getSelectionLayer().select (start + 1000, start + 2000);
+    const auto selected = view().getSelectionLayer().getPixels();
     mouse.wheel (atColumn (400), 0.2f, juce::ModifierKeys::shiftModifier);
     EXPECT_EQ (view().getViewStart(), start - 1'800); // 90,000 x 0.2 / 10
     EXPECT_TRUE (view().getSelection().exists);
-    EXPECT_GT (view().getSelectionPixels().getStart(), selected.getStart());
+    EXPECT_GT (view().getSelectionLayer().getPixels().getStart(), selected.getStart());
 
     editor->showPreferences(); // the open panel keeps the wheel
     mouse.wheel (atColumn (400), -0.5f);

@@ -121,7 +121,7 @@ TEST_F (Hold, EveryTransitionLeavesTheWindowTellingOneStory)
         { "the transport starts on the user's hold", heldByUser, [this] { startTheTransport(); }, { Mode::byUser, false, true } },
         { "Esc on a take", heldOnTake, [this] { pressEscape(); }, { Mode::live, false, true } },
         { "Esc on a selection", heldBySelection, [this] { pressEscape(); }, { Mode::live, false, true } },
-        { "Esc on the user's hold", heldByUser, [this] { view().select (10, 20); pressEscape(); }, { Mode::byUser, false, false } },
+        { "Esc on the user's hold", heldByUser, [this] { view().getSelectionLayer().select (10, 20); pressEscape(); }, { Mode::byUser, false, false } },
         { "Resume on a take", heldOnTake, [this] { pressFreeze(); }, { Mode::live, false, true } },
         { "Resume on the user's hold", heldByUser, [this] { pressFreeze(); }, { Mode::live, false, true } },
         { "a click on a selection's hold", heldBySelection, [this] { Mouse (*editor).click (atColumn (600)); }, { Mode::live, false, true } },

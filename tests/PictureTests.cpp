@@ -267,7 +267,7 @@ TEST_F (EditorTest, PaintedOnlyWhereItAsksTheWindowShowsWhatAFullPaintShows)
 
     click (button ("freeze"));
     steps (30, 0.3f);
-    view().select (view().getViewStart() + 1000, view().getViewStart() + 20'000);
+    view().getSelectionLayer().select (view().getViewStart() + 1000, view().getViewStart() + 20'000);
     steps (5, 0.3f);
     compare ("held, with a selection");
 

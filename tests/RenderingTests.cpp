@@ -229,7 +229,7 @@ TEST_F (Rendering, ACapturedTakeShowsItsSelection)
     const auto image = paintComponent (*editor);
 
     ASSERT_TRUE (view().getSelection().exists);
-    const int left = 4 + view().getSelectionPixels().getStart();
+    const int left = 4 + view().getSelectionLayer().getPixels().getStart();
     EXPECT_GT (brightness (image.getPixelAt (left, 300)), 200.0f); // its white outline
 }
 }

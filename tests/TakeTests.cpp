@@ -493,7 +493,7 @@ TEST_F (TakeMenu, ALongTakeIsSavedOnceItIsWritten)
     editor->getTakeFiles().actOnSelection (Action::save);
     EXPECT_EQ (said(), "");
 
-    for (int ticks = 0; ticks < 2000 && view().getExportProgress().has_value(); ++ticks)
+    for (int ticks = 0; ticks < 2000 && view().getSelectionLayer().getExportProgress().has_value(); ++ticks)
     {
         juce::Thread::sleep (5);
         tick();

@@ -255,7 +255,7 @@ TEST_F (WholeTakes, ADiskThatFillsInATakesLastBytesNeverCountsItAsSaved)
         SmallFileSystem temporaryDisk (fullTemporary, false, whole.getSize() / page * page);
         ASSERT_TRUE (temporaryDisk.isMounted()) << name;
         setenv ("TMPDIR", fullTemporary.getFullPathName().toRawUTF8(), 1);
-        view().select (0, last + 4000); // a longer take, which fits in neither
+        view().getSelectionLayer().select (0, last + 4000); // a longer take, which fits in neither
 
         editor->getTakeFiles().actOnSelection (quillomat::TakeFiles::Action::save);
         EXPECT_EQ (said(), "The take could not be written") << name;

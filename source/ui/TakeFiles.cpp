@@ -138,7 +138,7 @@ std::pair<TakeFiles::FileState, juce::File> TakeFiles::fileOfSelection()
     if (! exporter.startWriting (*take, TakeExporter::folderFor (takesFolder())))
         return { FileState::failed, {} };
 
-    view.showExportProgress (0.0f);
+    view.getSelectionLayer().showExportProgress (0.0f);
     return { FileState::writing, {} };
 }
 
@@ -173,7 +173,7 @@ void TakeFiles::tick()
 {
     if (exporter.isWriting())
     {
-        view.showExportProgress (exporter.getProgress());
+        view.getSelectionLayer().showExportProgress (exporter.getProgress());
         return;
     }
 
@@ -182,7 +182,7 @@ void TakeFiles::tick()
     if (! outcome.has_value())
         return;
 
-    view.showExportProgress (std::nullopt);
+    view.getSelectionLayer().showExportProgress (std::nullopt);
 
     if (outcome->existsAsFile())
     {
@@ -225,7 +225,7 @@ void TakeFiles::actOnSelection (Action action)
     // Clears the selection only; the view stays as it is.
     if (action == Action::clearSelection)
     {
-        view.dropSelectionAndPreview();
+        view.getSelectionLayer().clearWithPreview();
         view.repaint();
         return;
     }

@@ -95,7 +95,7 @@ inline int visualStartIndex (int windowLength, const ViewState& view) noexcept
 
 // x moved to the nearest of the divisions + 1 cell boundaries across width (halves away
 // from zero); unchanged when there is no width or no division.
-inline int SnapPixelToGrid (int x, int width, int divisions) noexcept
+inline int snapPixelToGrid (int x, int width, int divisions) noexcept
 {
     if (width <= 0 || divisions <= 0)
         return x;

@@ -13,8 +13,6 @@ namespace quillomat
 namespace
 {
 constexpr int freezeFlashLength = 12; // ticks
-constexpr int edgePulseLength = 12;
-constexpr int dragThreshold = 4;      // pixels a press must move to start a selection
 constexpr juce::uint32 resizeSettleMs = 200;
 constexpr float twoPi = 6.2831855f;
 
@@ -127,7 +125,7 @@ void WaveformView::viewHoldChanged (ViewHold::Mode before)
     if (! hold.isHeld() && wasHeld)
     {
         frozenWritePosition = -1;
-        clearSelection();
+        selectionLayer.clear();
     }
 
     liveStepColumns = -1;
@@ -150,13 +148,13 @@ void WaveformView::showWindowOf (int length)
         window.start = mirror.getValidSamples() > 0 && length > 0 ? windowStartFor (length) : 0;
 
     liveStepColumns = -1;
-    clearSelection();
+    selectionLayer.clear();
     movePicture();
 }
 
 void WaveformView::ringCleared()
 {
-    clearSelection();
+    selectionLayer.clear();
     frozenViewStart = 0;
     window.start = 0;
     liveStepColumns = -1;
@@ -171,33 +169,14 @@ void WaveformView::historyFilled (juce::Range<std::int64_t> positions)
 
 void WaveformView::recordingReplaced()
 {
-    dropSelectionAndPreview();
+    selectionLayer.clearWithPreview();
     redrawPicture();
 }
 
 //==============================================================================
 bool WaveformView::hasAnythingToClear() const noexcept
 {
-    return selection.exists || isSelecting || previewVisible || exportDragArmed || hold.isAutomatic();
-}
-
-void WaveformView::select (std::int64_t start, std::int64_t end)
-{
-    selection = { true, start, end, end < start };
-    updateSelectionPixelGeometry();
-    repaint();
-}
-
-void WaveformView::clearSelection()
-{
-    selection = {};
-    selectionPixelX = selectionPixelWidth = 0;
-}
-
-void WaveformView::dropSelectionAndPreview()
-{
-    clearSelection();
-    isSelecting = previewVisible = exportDragArmed = false;
+    return selectionLayer.isShowingAnything() || hold.isAutomatic();
 }
 
 void WaveformView::showTakeMarks (const std::vector<TakeMark>& marks)
@@ -244,28 +223,12 @@ juce::Range<int> WaveformView::columnsShowing (int first, int last) const noexce
     return geometry::columnsDrawing (beganBefore ? 0 : fromStart, lastShown, window.length, plot().getWidth());
 }
 
-// The rectangles cover the columns that draw the selected samples.
-void WaveformView::updateSelectionPixelGeometry()
-{
-    selectionPixelX = selectionPixelWidth = selectionWrapPixelX = selectionWrapPixelWidth = 0;
-
-    if (! selection.exists)
-        return;
-
-    const auto columns = geometry::selectionColumns (selection.start, selection.end, window.start, window.length,
-                                                     mirror.getTotalSamples(), plot().getWidth());
-    selectionPixelX = columns.first.getStart();
-    selectionPixelWidth = columns.first.getLength();
-    selectionWrapPixelX = columns.second.getStart();
-    selectionWrapPixelWidth = columns.second.getLength();
-}
-
 void WaveformView::holdTake (int first, int last)
 {
     const int total = mirror.getTotalSamples();
 
-    selection = { true, first, last, last < first };
-    isSelecting = exportDragArmed = clickPending = previewVisible = false;
+    selectionLayer.clearWithPreview();
+    selectionLayer.select (first, last);
     hold.holdOnTake();
 
     // Held with the take's end at the right edge.
@@ -276,13 +239,13 @@ void WaveformView::holdTake (int first, int last)
     liveStepColumns = -1;
     window.start = (window.length > 0 && total > 0 && mirror.getValidSamples() > 0) ? frozenViewStart : 0;
 
-    updateSelectionPixelGeometry();
+    selectionLayer.placeOnColumns();
     movePicture();
 }
 
 void WaveformView::clearSelectionAndReleaseAutomaticHold()
 {
-    dropSelectionAndPreview();
+    selectionLayer.clearWithPreview();
     hold.releaseIfAutomatic();
     movePicture();
 }
@@ -292,15 +255,6 @@ void WaveformView::showNotice (const juce::String& text)
     if (text != notice)
     {
         notice = text;
-        repaint();
-    }
-}
-
-void WaveformView::showExportProgress (std::optional<float> progress)
-{
-    if (progress != exportProgress)
-    {
-        exportProgress = progress;
         repaint();
     }
 }
@@ -337,11 +291,8 @@ void WaveformView::advanceAnimations (float inputLevel)
     if (freezeFlashTicks > 0 || channelMode == channelModeMid || channelMode == channelModeSide)
         repaint (plot());
 
-    if (edgePulseTicks > 0 && edgePulseX >= 0)
-        repaint (plot().getX() + edgePulseX - 1, plot().getY(), 3, plot().getHeight());
-
-    if (edgePulseTicks > 0)
-        --edgePulseTicks;
+    if (const auto pulseX = selectionLayer.advancePulse())
+        repaint (plot().getX() + *pulseX - 1, plot().getY(), 3, plot().getHeight());
 
     if (freezeFlashTicks > 0)
         --freezeFlashTicks;
@@ -400,7 +351,7 @@ void WaveformView::settleResize()
     if (resizePending && juce::Time::getMillisecondCounter() - resizeTimeMs > resizeSettleMs)
     {
         resizePending = false;
-        updateSelectionPixelGeometry();
+        selectionLayer.placeOnColumns();
         redrawPicture();
     }
 }
@@ -478,7 +429,7 @@ void WaveformView::repaintPictureEdges()
 
 void WaveformView::resized()
 {
-    updateSelectionPixelGeometry();
+    selectionLayer.placeOnColumns();
     markers.setBounds (plot().withHeight (TakeMarkers::height));
     placeTakeMarks();
     strip.setBounds (stripArea());
@@ -544,7 +495,7 @@ void WaveformView::paintOverChildren (juce::Graphics& g)
     {
         paintChannelModeBand (g);
         paintGrid (g);
-        paintOverlays (g);
+        selectionLayer.paint (g, ! resizePending); // while a resize settles, the rectangles belong to the old size
 
         if (freezeFlashTicks > 0)
         {
@@ -635,293 +586,39 @@ void WaveformView::paintGrid (juce::Graphics& g) const
     }
 }
 
-void WaveformView::paintOverlays (juce::Graphics& g) const
-{
-    const auto area = plot();
-    const int cx = area.getX(), cy = area.getY(), height = area.getHeight();
-    const auto top = (float) cy, bottom = (float) area.getBottom();
-
-    if (previewVisible && previewPixelWidth > 0)
-    {
-        const juce::Rectangle<int> preview (cx + previewPixelX, cy, previewPixelWidth, height);
-        g.setColour (juce::Colours::yellow.withAlpha (0.2f));
-        g.fillRect (preview);
-        g.setColour (juce::Colours::yellow.withAlpha (0.7f));
-        g.drawRect (preview.toFloat(), 1.0f);
-        g.setColour (juce::Colours::yellow.withAlpha (0.25f));
-        g.drawVerticalLine (preview.getX(), top, bottom);
-        g.drawVerticalLine (preview.getRight(), top, bottom);
-    }
-
-    // While a resize settles the selection's rectangles belong to the old size.
-    if (! resizePending && selection.exists && selectionPixelWidth > 0)
-    {
-        auto drawSelection = [&] (int x, int width)
-        {
-            const juce::Rectangle<int> selected (cx + x, cy, width, height);
-            g.setColour (juce::Colours::white.withAlpha (0.15f));
-            g.fillRect (selected);
-            g.setColour (juce::Colours::white);
-            g.drawRect (selected.toFloat(), 1.0f);
-        };
-
-        drawSelection (selectionPixelX, selectionPixelWidth);
-
-        if (selectionWrapPixelWidth > 0)
-            drawSelection (selectionWrapPixelX, selectionWrapPixelWidth);
-
-        // A file being written for the selection fills it from the left as it goes.
-        if (exportProgress.has_value())
-        {
-            const auto done = juce::jlimit (0.0f, 1.0f, *exportProgress);
-            g.setColour (juce::Colours::white.withAlpha (0.2f));
-            const auto left = (float) (cx + selectionPixelX), width = done * (float) selectionPixelWidth;
-            g.fillRect (juce::Rectangle<float> (left, top, width, (float) height));
-            g.setColour (juce::Colours::yellow.withAlpha (0.8f));
-            g.fillRect (juce::Rectangle<float> (left, bottom - 3.0f, width, 3.0f));
-        }
-    }
-
-    if (edgePulseTicks > 0 && edgePulseX >= 0)
-    {
-        g.setColour (juce::Colours::yellow.withAlpha ((float) edgePulseTicks / (float) edgePulseLength));
-        g.drawVerticalLine (cx + edgePulseX, top, bottom);
-    }
-}
-
 //==============================================================================
-// The selection's hit area: its first rectangle, edges included.
-bool WaveformView::selectionHitTest (juce::Point<int> p) const
-{
-    if (! selection.exists || selectionPixelWidth <= 0)
-        return false;
-
-    const auto area = plot();
-    const int left = area.getX() + selectionPixelX;
-    return p.x >= left && p.x <= left + selectionPixelWidth && p.y >= area.getY() && p.y <= area.getBottom();
-}
-
-void WaveformView::mouseMove (const juce::MouseEvent& e)
-{
-    const auto p = e.getPosition();
-
-    if (selectionHitTest (p))
-        setMouseCursor (juce::MouseCursor::DraggingHandCursor);
-    else if (plot().contains (p))
-        setMouseCursor (juce::MouseCursor::CrosshairCursor);
-    else
-        setMouseCursor (juce::MouseCursor::NormalCursor);
-}
-
-void WaveformView::mouseEnter (const juce::MouseEvent& e) { mouseMove (e); }
-
+void WaveformView::mouseMove (const juce::MouseEvent& e) { selectionLayer.mouseMove (e); }
+void WaveformView::mouseEnter (const juce::MouseEvent& e) { selectionLayer.mouseMove (e); }
 void WaveformView::mouseExit (const juce::MouseEvent&) { setMouseCursor (juce::MouseCursor::NormalCursor); }
-
-void WaveformView::mouseDown (const juce::MouseEvent& e)
-{
-    const auto p = e.getPosition();
-
-    if (host.takesPressAt (p + getPosition()))
-        return;
-
-    if (e.mods.isPopupMenu())
-    {
-        // A right click on the selection offers what can be done with it.
-        if (selectionHitTest (p))
-            host.selectionMenuRequested (p);
-
-        return;
-    }
-
-    isSelecting = clickPending = previewVisible = exportDragArmed = dragOutWaiting = false;
-
-    if (selectionHitTest (p))
-    {
-        exportDragArmed = true; // the first drag event exports and drags the take out
-        return;
-    }
-
-    if (e.mods.isMiddleButtonDown() && isHeld())
-    {
-        panning = true;
-        dropSelectionAndPreview();
-        selectionWrapPixelX = selectionWrapPixelWidth = 0;
-        lastPanPosition = p;
-        return;
-    }
-
-    if (e.mods.isLeftButtonDown() && plot().contains (p))
-    {
-        dragAnchor = p;
-        clickPending = true;
-    }
-}
-
-void WaveformView::mouseDrag (const juce::MouseEvent& e)
-{
-    if (panning)
-    {
-        panTo (e.getPosition());
-        return;
-    }
-
-    if (exportDragArmed && selection.exists)
-    {
-        exportDragArmed = false; // one press exports at most once
-        dragOutWaiting = host.dragOutSelection();
-        return;
-    }
-
-    if (dragOutWaiting)
-    {
-        dragOutWaiting = ! host.dragOutWhenWritten();
-        return;
-    }
-
-    if (clickPending)
-    {
-        if (e.getDistanceFromDragStart() < dragThreshold)
-            return;
-
-        // A drag of a few pixels starts a selection, and holds a live view still under it.
-        isSelecting = true;
-        clickPending = false;
-        previewVisible = true;
-        hold.holdForSelection();
-    }
-
-    if (isSelecting)
-        updatePreviewFromMouse (e);
-}
-
-void WaveformView::updatePreviewFromMouse (const juce::MouseEvent& e)
-{
-    const auto area = plot();
-    const int width = area.getWidth();
-
-    if (mirror.getValidSamples() <= 0 || width <= 0)
-        return;
-
-    int a = juce::jlimit (0, width, dragAnchor.x - area.getX());
-    int b = juce::jlimit (0, width, e.getPosition().x - area.getX());
-
-    if (showGrid)
-    {
-        a = geometry::SnapPixelToGrid (a, width, geometry::gridDivisions);
-        b = geometry::SnapPixelToGrid (b, width, geometry::gridDivisions);
-    }
-
-    const int x = std::min (a, b);
-    const int w = std::abs (b - a);
-
-    if (x != previewPixelX || w != previewPixelWidth)
-    {
-        edgePulseX = b;
-        edgePulseTicks = edgePulseLength;
-    }
-
-    previewPixelX = x;
-    previewPixelWidth = w;
-    previewVisible = true;
-    repaint();
-}
-
-void WaveformView::mouseUp (const juce::MouseEvent& e)
-{
-    setMouseCursor (juce::MouseCursor::NormalCursor);
-    dragOutWaiting = false;
-
-    if (panning)
-    {
-        panning = clickPending = previewVisible = isSelecting = false;
-        return;
-    }
-
-    const int clicks = e.getNumberOfClicks();
-
-    if (clicks == 1 && clickPending)
-    {
-        // A click freezes a live view and resumes a held one.
-        clickPending = false;
-
-        if (hold.isHeld())
-            hold.release();
-        else
-            hold.holdByUser();
-
-        repaint();
-        return;
-    }
-
-    if (clicks == 2)
-    {
-        resetView();
-        return;
-    }
-
-    if (isSelecting && previewVisible && previewPixelWidth > 0)
-    {
-        commitSelection();
-        return;
-    }
-
-    clickPending = previewVisible = false;
-}
+void WaveformView::mouseDown (const juce::MouseEvent& e) { selectionLayer.mouseDown (e, getPosition()); }
+void WaveformView::mouseDrag (const juce::MouseEvent& e) { selectionLayer.mouseDrag (e); }
+void WaveformView::mouseUp (const juce::MouseEvent& e) { selectionLayer.mouseUp (e); }
 
 // A double click: whole ring, live, nothing selected.
 void WaveformView::resetView()
 {
-    clickPending = previewVisible = isSelecting = exportDragArmed = false;
     window.zoom = 1.0f;
     host.zoomedByView (window.zoom);
     hold.release();
-    clearSelection();
+    selectionLayer.clear();
     movePicture();
 }
 
-// The preview becomes the selection: the samples drawn in the columns it covers, as ring indices.
-void WaveformView::commitSelection()
+// Moves a held view by whole columns: to the right, towards older audio.
+bool WaveformView::panBy (int columns)
 {
-    isSelecting = clickPending = previewVisible = false;
-
-    const int width = plot().getWidth();
-    const int x0 = juce::jlimit (0, width, previewPixelX);
-    const int x1 = juce::jlimit (0, width, previewPixelX + previewPixelWidth);
-    const auto offsets = geometry::offsetsUnderColumns (x0, x1, window.length, width);
-
-    if (width <= 0 || window.length <= 0 || offsets.isEmpty())
-    {
-        repaint();
-        return;
-    }
-
-    select (normalizeToBuffer (window.start + offsets.first), normalizeToBuffer (window.start + offsets.last));
-}
-
-// Dragging with the middle button moves a held view by whole columns: to the right, towards
-// older audio.
-void WaveformView::panTo (juce::Point<int> pointer)
-{
-    isSelecting = exportDragArmed = clickPending = previewVisible = false;
-
     if (window.length >= mirror.getValidSamples() || plot().getWidth() <= 0 || mirror.getTotalSamples() <= 0 || window.length <= 0)
-    {
-        lastPanPosition = pointer;
-        return;
-    }
+        return false;
 
-    const int dx = pointer.x - lastPanPosition.x;
-    lastPanPosition = pointer;
-    const auto shift = -(std::int64_t) dx * samplesPerColumn();
+    const auto shift = -(std::int64_t) columns * samplesPerColumn();
 
     if (shift == 0)
-        return;
+        return false;
 
     frozenViewStart = (int) normalizeToBuffer (frozenViewStart + shift);
     window.start = windowStartFor (window.length);
-    dropSelectionAndPreview();
-    selectionWrapPixelX = selectionWrapPixelWidth = 0;
     movePicture();
+    return true;
 }
 
 void WaveformView::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
@@ -954,7 +651,7 @@ void WaveformView::scrollHeldView (float deltaY)
     const auto shift = (std::int64_t) ((float) window.length * deltaY / 10.0f);
     frozenViewStart = (int) normalizeToBuffer ((std::int64_t) frozenViewStart - shift);
     window.start = windowStartFor (window.length);
-    updateSelectionPixelGeometry();
+    selectionLayer.placeOnColumns();
     movePicture();
 }
 

@@ -8,6 +8,7 @@
 #include "EnvelopePicture.h"
 #include "EnvelopeStrip.h"
 #include "RingMirror.h"
+#include "SelectionLayer.h"
 #include "TakeMarkers.h"
 #include "ViewHold.h"
 #include "ViewWindow.h"
@@ -34,27 +35,15 @@ namespace quillomat
 //
 // Message thread only.
 class WaveformView : public juce::Component,
-                     public ViewHold::Listener
+                     public ViewHold::Listener,
+                     private SelectionLayer::View
 {
 public:
-    // What the view asks of the window around it.
-    struct Host
+    // What the view asks of the window around it: what its selection layer asks, and these.
+    struct Host : SelectionLayer::Actions
     {
-        virtual ~Host() = default;
-
         // A zoom the view chose itself (wheel, double click).
         virtual void zoomedByView (float zoom) = 0;
-
-        // A drag began on the selection: true while the drag waits for its file to be written.
-        virtual bool dragOutSelection() = 0;
-        // The drag moved on while it waits: true once the wait is over (dragged, or given up).
-        virtual bool dragOutWhenWritten() = 0;
-
-        // Whether something shown over the view takes a press at this point of the window.
-        virtual bool takesPressAt (juce::Point<int> inWindow) = 0;
-
-        // A right click on the selection, at this point of the view.
-        virtual void selectionMenuRequested (juce::Point<int> inView) = 0;
 
         // A press on the mark of a recent take: its ring indices, first to last.
         virtual void takeMarkClicked (int first, int last) = 0;
@@ -67,13 +56,7 @@ public:
         int last = 0;
     };
 
-    struct Selection
-    {
-        bool exists = false;
-        std::int64_t start = -1; // ring index of the first selected sample
-        std::int64_t end = -1;   // ring index of the last, inclusive
-        bool wraps = false;      // end < start: the span runs across the ring's end
-    };
+    using Selection = SelectionLayer::Selection;
 
     // The view reads whether it is held, and asks for holds, through the window's ViewHold.
     WaveformView (const RingMirror&, ViewHold&, Host&);
@@ -121,23 +104,13 @@ public:
     std::int64_t normalizeToBuffer (std::int64_t index) const noexcept;
 
     //==============================================================================
-    // The selection.
+    // The selection, kept by the selection layer.
+    const Selection& getSelection() const noexcept { return selectionLayer.current(); }
+    SelectionLayer& getSelectionLayer() noexcept { return selectionLayer; }
+    const SelectionLayer& getSelectionLayer() const noexcept { return selectionLayer; }
 
-    // The selection's first rectangle and the preview, as x offsets from the plot's left edge.
-    const Selection& getSelection() const noexcept { return selection; }
-    juce::Range<int> getSelectionPixels() const noexcept { return { selectionPixelX, selectionPixelX + selectionPixelWidth }; }
-    juce::Range<int> getPreviewPixels() const noexcept { return { previewPixelX, previewPixelX + previewPixelWidth }; }
-    bool isPreviewVisible() const noexcept { return previewVisible; }
-    bool isExportArmed() const noexcept { return exportDragArmed; }
-
-    // Anything Esc would clear: a selection, a drag under way, or a freeze the view made.
+    // Anything Esc would clear: a selection, a drag under way, or a hold the user did not make.
     bool hasAnythingToClear() const noexcept;
-
-    // Selects ring indices start..end (inclusive) as a finished drag leaves them.
-    void select (std::int64_t start, std::int64_t end);
-    void clearSelection();
-    void dropSelectionAndPreview();
-    void updateSelectionPixelGeometry();
 
     // Playback Capture found a take: it is selected, and the view holds still with its end at
     // the right edge.
@@ -153,10 +126,6 @@ public:
     // A line at the top of the plot that says what the window cannot show (empty for none).
     void showNotice (const juce::String&);
     const juce::String& getNotice() const noexcept { return notice; }
-
-    // How far the selection's file has been written, while it is.
-    void showExportProgress (std::optional<float>);
-    std::optional<float> getExportProgress() const noexcept { return exportProgress; }
 
     //==============================================================================
     // The look.
@@ -195,6 +164,7 @@ public:
     void resized() override;
     bool hitTest (int x, int y) override;
 
+    // The pointer's gestures are the selection layer's; the wheel is the view window's.
     void mouseMove (const juce::MouseEvent&) override;
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
@@ -204,6 +174,17 @@ public:
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
 
 private:
+    // SelectionLayer::View
+    juce::Rectangle<int> plotArea() const override { return plot(); }
+    const ViewWindow& shownWindow() const override { return window; }
+    int ringSamples() const override { return mirror.getTotalSamples(); }
+    int recordedSamples() const override { return mirror.getValidSamples(); }
+    bool snapsToGrid() const override { return showGrid; }
+    bool panBy (int columns) override;
+    void resetView() override;
+    void overlaysChanged() override { repaint(); }
+    void showCursor (const juce::MouseCursor& cursor) override { setMouseCursor (cursor); }
+
     juce::Rectangle<int> plot() const noexcept;
     void updateLiveWindow();
     int pictureStart();
@@ -215,11 +196,6 @@ private:
     juce::Rectangle<int> stripArea() const noexcept;
     juce::Range<int> columnsShowing (int first, int last) const noexcept;
     void placeTakeMarks();
-    bool selectionHitTest (juce::Point<int>) const;
-    void updatePreviewFromMouse (const juce::MouseEvent&);
-    void commitSelection();
-    void resetView();
-    void panTo (juce::Point<int>);
     void scrollHeldView (float deltaY);
     void zoomByWheel (float deltaY);
     void showWindowOf (int length);
@@ -230,7 +206,6 @@ private:
     void paintNotice (juce::Graphics&) const;
     void paintChannelModeBand (juce::Graphics&) const;
     void paintGrid (juce::Graphics&) const;
-    void paintOverlays (juce::Graphics&) const;
 
     const RingMirror& mirror;
     ViewHold& hold;
@@ -244,14 +219,7 @@ private:
     int pictureStartIndex = 0;    // ring index at the picture's left edge
     int liveStepColumns = -1;     // samples per column of the last live picture, or -1 to start afresh
 
-    // The selection and the gestures.
-    Selection selection;
-    int selectionPixelX = 0, selectionPixelWidth = 0, selectionWrapPixelX = 0, selectionWrapPixelWidth = 0;
-    bool clickPending = false, isSelecting = false, previewVisible = false;
-    bool exportDragArmed = false, dragOutWaiting = false, panning = false;
-    juce::Point<int> dragAnchor, lastPanPosition;
-    int previewPixelX = 0, previewPixelWidth = 0;
-    std::optional<float> exportProgress;
+    SelectionLayer selectionLayer { *this, hold, host };
     juce::String notice;
 
     // The look.
@@ -260,7 +228,6 @@ private:
     bool showGrid = false;
     juce::Colour waveformColour;
     int freezeFlashTicks = 0;
-    int edgePulseTicks = 0, edgePulseX = -1;
     float smoothedLevel = 0.0f;
     float pulsePhase = 0.0f;
     float staleness = 1.0f;
