@@ -192,10 +192,10 @@ TEST_F (Editor, TheHueAndGridControlsChangeTheWindowAndThePreferences)
     EXPECT_FLOAT_EQ (view().getAmpScale(), 3.0f);
 
     click (button ("side"));
-    EXPECT_EQ (view().getChannelMode(), channelModeSide);
+    EXPECT_EQ (view().getChannelMode(), ChannelMode::side);
     EXPECT_FALSE (button ("stereo").getToggleState());
     click (button ("mid"));
-    EXPECT_EQ (view().getChannelMode(), channelModeMid);
+    EXPECT_EQ (view().getChannelMode(), ChannelMode::mid);
     EXPECT_FALSE (button ("side").getToggleState());
 }
 

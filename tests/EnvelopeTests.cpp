@@ -114,7 +114,7 @@ TEST (Envelope, ChannelModesAndOneChannel)
     for (int i = 0; i < same.length(); ++i)
         same.left[(size_t) i] = same.right[(size_t) i] = (i % 2 == 0) ? 0.5f : -0.5f;
 
-    auto heightIn = [] (EnvelopeSource s, int mode)
+    auto heightIn = [] (EnvelopeSource s, ChannelMode mode)
     {
         std::vector<float> top, bottom;
         s.channelMode = mode;
@@ -122,16 +122,16 @@ TEST (Envelope, ChannelModesAndOneChannel)
         return bottom[1] - top[1];
     };
 
-    const auto stereo = heightIn (sourceFor (same, 400, 0), channelModeStereo);
+    const auto stereo = heightIn (sourceFor (same, 400, 0), ChannelMode::stereo);
     EXPECT_NEAR (stereo, 0.5f, 1e-6f);
-    EXPECT_NEAR (heightIn (sourceFor (same, 400, 0), channelModeMid), stereo * 1.4142135f, 1e-5f);
-    EXPECT_EQ (heightIn (sourceFor (same, 400, 0), channelModeSide), 0.0f);
+    EXPECT_NEAR (heightIn (sourceFor (same, 400, 0), ChannelMode::mid), stereo * 1.4142135f, 1e-5f);
+    EXPECT_EQ (heightIn (sourceFor (same, 400, 0), ChannelMode::side), 0.0f);
 
     // With one channel, "M" is 1.414 times it and "S" is silent.
     auto mono = sourceFor (same, 400, 0);
     mono.channels.right = nullptr;
-    EXPECT_NEAR (heightIn (mono, channelModeMid), stereo * 1.4142135f, 1e-5f);
-    EXPECT_EQ (heightIn (mono, channelModeSide), 0.0f);
+    EXPECT_NEAR (heightIn (mono, ChannelMode::mid), stereo * 1.4142135f, 1e-5f);
+    EXPECT_EQ (heightIn (mono, ChannelMode::side), 0.0f);
 }
 
 TEST (Envelope, UnrecordedColumnsOfAFillingRingAreFlat)
@@ -200,13 +200,13 @@ TEST (Envelope, SummaryMatchesReadingEverySample)
     {
         const int first = std::uniform_int_distribution<int> (0, m.length() - 1) (rng);
         const int count = std::uniform_int_distribution<int> (1, m.length() - first) (rng);
-        const int mode = trial % numChannelModes;
+        const auto mode = (ChannelMode) (trial % numChannelModes);
 
         const auto expected = statsOfSamples (m.source(), mode, first, count);
         const auto got = summary.stats (m.source(), mode, first, count);
 
         ASSERT_EQ (got.count, expected.count);
-        ASSERT_EQ (got.peak, expected.peak) << first << "+" << count << " mode " << mode;
+        ASSERT_EQ (got.peak, expected.peak) << first << "+" << count << " mode " << (int) mode;
         ASSERT_NEAR (got.sumOfSquares, expected.sumOfSquares, 1e-9 * expected.sumOfSquares + 1e-12);
     }
 }
@@ -241,7 +241,7 @@ TEST (Envelope, SummaryFollowsStretchesWrittenAroundTheRing)
     for (int mode = 0; mode < numChannelModes; ++mode)
     {
         auto withSummary = sourceFor (m, m.length(), position);
-        withSummary.channelMode = mode;
+        withSummary.channelMode = (ChannelMode) mode;
         withSummary.summary = &summary;
         auto direct = withSummary;
         direct.summary = nullptr;

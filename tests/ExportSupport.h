@@ -171,7 +171,7 @@ protected:
 
     // The samples fed at ring indices first..last (inclusive, around the ring's end), in a
     // channel mode, as the file should hold them interleaved.
-    std::vector<float> expected (std::int64_t first, std::int64_t last, int ring, int mode)
+    std::vector<float> expected (std::int64_t first, std::int64_t last, int ring, ChannelMode mode)
     {
         std::vector<float> out;
 
@@ -181,9 +181,9 @@ protected:
             const int stream = (int) (i < first ? i + ring : i);
             const float l = takeSample (0, stream), r = takeSample (1, stream);
 
-            if (mode == channelModeMid)
+            if (mode == ChannelMode::mid)
                 out.push_back ((l + r) * 0.5f);
-            else if (mode == channelModeSide)
+            else if (mode == ChannelMode::side)
                 out.insert (out.end(), 2, (l - r) * 0.5f);
             else
                 out.insert (out.end(), { l, r });

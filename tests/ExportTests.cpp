@@ -23,10 +23,10 @@ TEST_F (Export, ATakeIsSelectedAndDraggedOutInEachChannelMode)
     EXPECT_EQ (selection.end, 1000 + 48000 + 1 - 1 - 960);
     const auto frames = selection.end - selection.start + 1;
 
-    const std::tuple<juce::Button*, int, int> modes[] = {
-        { &button ("stereo"), channelModeStereo, 2 },
-        { &button ("mid"), channelModeMid, 1 },
-        { &button ("side"), channelModeSide, 2 },
+    const std::tuple<juce::Button*, ChannelMode, int> modes[] = {
+        { &button ("stereo"), ChannelMode::stereo, 2 },
+        { &button ("mid"), ChannelMode::mid, 1 },
+        { &button ("side"), ChannelMode::side, 2 },
     };
 
     for (const auto& [button, mode, channels] : modes)
@@ -35,14 +35,14 @@ TEST_F (Export, ATakeIsSelectedAndDraggedOutInEachChannelMode)
             click (*button);
 
         const auto file = dragOut();
-        ASSERT_TRUE (file.existsAsFile()) << mode;
+        ASSERT_TRUE (file.existsAsFile()) << (int) mode;
 
         const auto wav = readWithSox (file);
-        EXPECT_EQ (wav.rate, 48000) << mode;
-        EXPECT_EQ (wav.channels, channels) << mode;
-        EXPECT_EQ (wav.frames, frames) << mode;
-        EXPECT_EQ (wav.encoding, "Floating Point PCM") << mode;
-        EXPECT_TRUE (wav.samples == expected (selection.start, selection.end, ringSize(), mode)) << mode;
+        EXPECT_EQ (wav.rate, 48000) << (int) mode;
+        EXPECT_EQ (wav.channels, channels) << (int) mode;
+        EXPECT_EQ (wav.frames, frames) << (int) mode;
+        EXPECT_EQ (wav.encoding, "Floating Point PCM") << (int) mode;
+        EXPECT_TRUE (wav.samples == expected (selection.start, selection.end, ringSize(), mode)) << (int) mode;
     }
 
     // Dragging the same selection in the same mode again drags the file already written.
@@ -69,7 +69,7 @@ TEST_F (Export, ATakeAcrossTheRingsEndComesOutInOrder)
     const auto wav = readWithSox (dragOut());
     EXPECT_EQ (wav.rate, 4000);
     EXPECT_EQ (wav.frames, 60'001 - 80);
-    EXPECT_TRUE (wav.samples == expected (450'000, 30'000 - 80, 480'000, quillomat::channelModeStereo));
+    EXPECT_TRUE (wav.samples == expected (450'000, 30'000 - 80, 480'000, quillomat::ChannelMode::stereo));
 }
 
 // A file is numbered past those already there, and keeps the rate its audio was recorded at
@@ -216,7 +216,7 @@ TEST_F (Export, ALongTakeIsWrittenOffTheMessageThread)
     ASSERT_TRUE (file.existsAsFile());
     const auto wav = readWithSox (file);
     EXPECT_EQ (wav.frames, 3'000'000);
-    EXPECT_TRUE (wav.samples == expected (0, 2'999'999, ringSize(), channelModeStereo));
+    EXPECT_TRUE (wav.samples == expected (0, 2'999'999, ringSize(), ChannelMode::stereo));
 
     // The next drag of the same selection drags that file at once.
     EXPECT_EQ (dragOut(), file);

@@ -212,7 +212,7 @@ TEST_F (Takes, EachFormatHoldsTheAudioWithinItsPrecision)
         EXPECT_EQ (read.rate, 44100);
         ASSERT_EQ (read.frames, 50'000) << c.encoding;
 
-        const auto fed = expected (1000, 50'999, ringSize(), channelModeStereo);
+        const auto fed = expected (1000, 50'999, ringSize(), ChannelMode::stereo);
         ASSERT_EQ (read.samples.size(), fed.size());
         float worst = 0.0f;
 

@@ -83,7 +83,8 @@ private:
     // The window of samples the columns were worked out for.
     struct Grid
     {
-        int samplesPerColumn = 0, totalSamples = 0, viewStart = 0, columns = 0, channelMode = 0;
+        int samplesPerColumn = 0, totalSamples = 0, viewStart = 0, columns = 0;
+        ChannelMode channelMode = ChannelMode::stereo;
         bool full = false, hasData = false;
         std::int64_t recordedUpTo = 0;
     };

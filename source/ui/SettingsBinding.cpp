@@ -23,7 +23,7 @@ SettingsBinding::~SettingsBinding()
 
 void SettingsBinding::bindToolbar()
 {
-    toolbar.onChannelModeChosen = [this] (int mode) { view.setChannelMode (mode); };
+    toolbar.onChannelModeChosen = [this] (ChannelMode mode) { view.setChannelMode (mode); };
 
     toolbar.onZoomChanged = [this] (float zoom)
     {

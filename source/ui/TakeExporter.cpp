@@ -48,7 +48,7 @@ void readChunk (const TakeExporter::Take& take, juce::AudioBuffer<float>& chunk,
 
     if (take.numChannels == 1)
     {
-        if (take.channelMode == channelModeSide)
+        if (take.channelMode == ChannelMode::side)
             juce::FloatVectorOperations::clear (l, count);
 
         return;
@@ -56,9 +56,9 @@ void readChunk (const TakeExporter::Take& take, juce::AudioBuffer<float>& chunk,
 
     for (int i = 0; i < count; ++i)
     {
-        if (take.channelMode == channelModeMid)
+        if (take.channelMode == ChannelMode::mid)
             l[i] = (l[i] + r[i]) * 0.5f;
-        else if (take.channelMode == channelModeSide)
+        else if (take.channelMode == ChannelMode::side)
             l[i] = r[i] = (l[i] - r[i]) * 0.5f;
     }
 }
@@ -85,7 +85,7 @@ void makeWritableAsIntegers (juce::AudioBuffer<float>& chunk, int channels, int 
 // side of the ring's end, as floats), otherwise made up in chunk.
 std::array<const float*, 2> framesToWrite (const TakeExporter::Take& take, juce::AudioBuffer<float>& chunk, int offset, int count)
 {
-    const bool asRecorded = take.channelMode == channelModeStereo || (take.numChannels == 1 && take.channelMode == channelModeMid);
+    const bool asRecorded = take.channelMode == ChannelMode::stereo || (take.numChannels == 1 && take.channelMode == ChannelMode::mid);
     const bool onOneSide = offset >= take.firstLength || offset + count <= take.firstLength;
 
     if (asRecorded && onOneSide && ! isInteger (take.format))
@@ -338,7 +338,7 @@ std::optional<juce::File> writeSomewhere (const TakeExporter::Take& take, const 
 
 int TakeExporter::Take::getNumOutputChannels() const noexcept
 {
-    return channelMode == channelModeMid ? 1 : numChannels;
+    return channelMode == ChannelMode::mid ? 1 : numChannels;
 }
 
 //==============================================================================

@@ -48,7 +48,7 @@ public:
         int firstStart = 0;
         int firstLength = 0;
         int secondLength = 0;
-        int channelMode = channelModeStereo;
+        ChannelMode channelMode = ChannelMode::stereo;
         double sampleRate = 44100.0;
         TakeFormat format = TakeFormat::wavFloat32;
         std::optional<std::int64_t> timelineStart; // its first sample on the host's timeline

@@ -77,7 +77,7 @@ private:
         juce::uint32 generation = 0;
         std::int64_t firstPosition = -1;
         std::int64_t start = -1, end = -1;
-        int channelMode = -1;
+        ChannelMode channelMode = ChannelMode::stereo;
         TakeFormat format = TakeFormat::wavFloat32;
         juce::File folder; // the takes folder it was written for
         juce::File file;

@@ -27,10 +27,10 @@ Toolbar::Toolbar()
     };
     addAndMakeVisible (freezeButton);
 
-    const std::tuple<juce::TextButton*, const char*, const char*, int> modes[] = {
-        { &midButton, "mid", "M", channelModeMid },
-        { &sideButton, "side", "S", channelModeSide },
-        { &stereoButton, "stereo", "L+R", channelModeStereo },
+    const std::tuple<juce::TextButton*, const char*, const char*, ChannelMode> modes[] = {
+        { &midButton, "mid", "M", ChannelMode::mid },
+        { &sideButton, "side", "S", ChannelMode::side },
+        { &stereoButton, "stereo", "L+R", ChannelMode::stereo },
     };
 
     for (auto [button, id, text, mode] : modes)

@@ -5,6 +5,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "WaveformEnvelope.h"
+
 #include <functional>
 
 namespace quillomat
@@ -24,7 +26,7 @@ public:
     std::function<void (bool)> onFreezeClicked;    // the new state: frozen or not
     std::function<void (bool)> onCaptureClicked;   // Playback Capture on or off
     std::function<void()> onRefreshClicked;
-    std::function<void (int)> onChannelModeChosen; // 0 "L+R", 1 "M", 2 "S"
+    std::function<void (ChannelMode)> onChannelModeChosen;
     std::function<void (float)> onZoomChanged;
     std::function<void (float)> onAmpScaleChanged;
 

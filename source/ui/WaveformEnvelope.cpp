@@ -44,15 +44,15 @@ void accumulate (SampleStats& stats, int first, int count, SampleOf sampleOf) no
     stats.count += count;
 }
 
-void accumulateSamples (SampleStats& stats, StereoSource source, int mode, int first, int count) noexcept
+void accumulateSamples (SampleStats& stats, StereoSource source, ChannelMode mode, int first, int count) noexcept
 {
     const float* l = source.left;
     const float* r = source.right != nullptr ? source.right : source.left;
 
     switch (mode)
     {
-        case channelModeMid:  accumulate (stats, first, count, [l, r] (int i) { return midOf (l[i], r[i]); }); break;
-        case channelModeSide: accumulate (stats, first, count, [l, r] (int i) { return sideOf (l[i], r[i]); }); break;
+        case ChannelMode::mid:  accumulate (stats, first, count, [l, r] (int i) { return midOf (l[i], r[i]); }); break;
+        case ChannelMode::side: accumulate (stats, first, count, [l, r] (int i) { return sideOf (l[i], r[i]); }); break;
         default:              accumulate (stats, first, count, [l] (int i) { return l[i]; }); break;
     }
 }
@@ -85,7 +85,7 @@ SampleStats statsAround (const EnvelopeSource& source, int first, int count) noe
 }
 } // namespace
 
-SampleStats statsOfSamples (StereoSource source, int mode, int first, int count) noexcept
+SampleStats statsOfSamples (StereoSource source, ChannelMode mode, int first, int count) noexcept
 {
     SampleStats stats;
 
@@ -233,30 +233,32 @@ int WaveformSummary::findLoudRun (StereoSource source, int first, int count, int
     return -1;
 }
 
-SampleStats WaveformSummary::stats (StereoSource source, int mode, int first, int count) const noexcept
+SampleStats WaveformSummary::stats (StereoSource source, ChannelMode channelMode, int first, int count) const noexcept
 {
     // Short stretches are cheaper sample by sample than through their ragged block edges.
-    if (count < 2 * blockSize || mode < 0 || mode >= numChannelModes)
-        return statsOfSamples (source, mode, first, count);
+    const auto mode = (size_t) channelMode;
+
+    if (count < 2 * blockSize || mode >= (size_t) numChannelModes)
+        return statsOfSamples (source, channelMode, first, count);
 
     const int end = first + count;
     const int firstWhole = (first + blockSize - 1) / blockSize;
     const int endWhole = end / blockSize;
 
-    auto result = statsOfSamples (source, mode, first, firstWhole * blockSize - first);
+    auto result = statsOfSamples (source, channelMode, first, firstWhole * blockSize - first);
 
     SampleStats whole;
     whole.count = (endWhole - firstWhole) * blockSize;
 
     for (int block = firstWhole; block < endWhole; ++block)
     {
-        const float blockPeak = peaks[(size_t) mode][(size_t) block];
+        const float blockPeak = peaks[mode][(size_t) block];
         whole.peak = std::isnan (blockPeak) ? blockPeak : std::max (whole.peak, blockPeak);
-        whole.sumOfSquares += squares[(size_t) mode][(size_t) block];
+        whole.sumOfSquares += squares[mode][(size_t) block];
     }
 
     merge (result, whole);
-    merge (result, statsOfSamples (source, mode, endWhole * blockSize, end - endWhole * blockSize));
+    merge (result, statsOfSamples (source, channelMode, endWhole * blockSize, end - endWhole * blockSize));
     return result;
 }
 

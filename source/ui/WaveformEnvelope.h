@@ -25,11 +25,11 @@ namespace quillomat
 {
 
 // What the window shows of the two channels: "L+R" (the left channel), "M" or "S".
-enum ChannelMode
+enum class ChannelMode
 {
-    channelModeStereo = 0,
-    channelModeMid = 1,
-    channelModeSide = 2
+    stereo,
+    mid,
+    side
 };
 
 inline constexpr int numChannelModes = 3;
@@ -50,7 +50,7 @@ struct StereoSource
 };
 
 // The stats of samples [first, first + count) of a source, one by one.
-SampleStats statsOfSamples (StereoSource source, int mode, int first, int count) noexcept;
+SampleStats statsOfSamples (StereoSource source, ChannelMode, int first, int count) noexcept;
 
 // Per-block peaks and sums of squares of a mirror, in every channel mode.
 class WaveformSummary
@@ -69,7 +69,7 @@ public:
 
     // The stats of samples [first, first + count) of the mirror, which must lie inside it:
     // whole blocks from the summary, the ends sample by sample.
-    SampleStats stats (StereoSource source, int mode, int first, int count) const noexcept;
+    SampleStats stats (StereoSource source, ChannelMode, int first, int count) const noexcept;
 
     // Where the first run of at least runLength loud samples (either channel above the sound
     // level of Playback Capture) starts in the count samples from first, taken around the
@@ -99,7 +99,7 @@ struct EnvelopeSource
     int validSamples = 0;   // recorded samples; below the ring length only indices under it count
     int visibleSamples = 0; // the window across the columns
     int viewStart = 0;      // ring index at the left edge
-    int channelMode = channelModeStereo;
+    ChannelMode channelMode = ChannelMode::stereo;
     const WaveformSummary* summary = nullptr; // used when it matches the ring length
     std::int64_t recordedUpTo = 0;            // ring position after the newest sample; grows within a recording
 };

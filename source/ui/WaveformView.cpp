@@ -260,7 +260,7 @@ void WaveformView::showNotice (const juce::String& text)
 }
 
 //==============================================================================
-void WaveformView::setChannelMode (int mode)
+void WaveformView::setChannelMode (ChannelMode mode)
 {
     // The envelope is drawn again for the new mode at once, also in a held view.
     channelMode = mode;
@@ -288,7 +288,7 @@ void WaveformView::setColour (juce::Colour colour)
 void WaveformView::advanceAnimations (float inputLevel)
 {
     // What animates is painted again, and once more as it ends.
-    if (freezeFlashTicks > 0 || channelMode == channelModeMid || channelMode == channelModeSide)
+    if (freezeFlashTicks > 0 || channelMode == ChannelMode::mid || channelMode == ChannelMode::side)
         repaint (plot());
 
     if (const auto pulseX = selectionLayer.advancePulse())
@@ -541,14 +541,14 @@ void WaveformView::paintNotice (juce::Graphics& g) const
 
 void WaveformView::paintChannelModeBand (juce::Graphics& g) const
 {
-    if (channelMode != channelModeMid && channelMode != channelModeSide)
+    if (channelMode != ChannelMode::mid && channelMode != ChannelMode::side)
         return;
 
     const auto area = plot().toFloat();
     const float pulse = 0.14f + 0.06f * std::sin (pulsePhase);
     const float x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
 
-    if (channelMode == channelModeMid)
+    if (channelMode == ChannelMode::mid)
     {
         // Mid glows along the centre line.
         const float bandHeight = 0.42f * h;

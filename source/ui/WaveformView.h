@@ -130,8 +130,8 @@ public:
     //==============================================================================
     // The look.
 
-    void setChannelMode (int);
-    int getChannelMode() const noexcept { return channelMode; }
+    void setChannelMode (ChannelMode);
+    ChannelMode getChannelMode() const noexcept { return channelMode; }
     void setAmpScale (float);
     float getAmpScale() const noexcept { return ampScale; }
     void setShowGrid (bool);
@@ -223,7 +223,7 @@ private:
     juce::String notice;
 
     // The look.
-    int channelMode = channelModeStereo;
+    ChannelMode channelMode = ChannelMode::stereo;
     float ampScale = 1.0f;
     bool showGrid = false;
     juce::Colour waveformColour;
