@@ -3,6 +3,7 @@
 
 #include "PreferencesPanel.h"
 #include "Fonts.h"
+#include "SleekLookAndFeel.h"
 #include "WindowLayout.h"
 #include "engine/Settings.h"
 
@@ -57,7 +58,7 @@ PreferencesPanel::PreferencesPanel()
     };
     addAndMakeVisible (bufferLengthBox);
 
-    takesFolderButton.setComponentID ("takesFolder");
+    takesFolderButton.setComponentID (SleekLookAndFeel::takesFolderId);
     takesFolderButton.onClick = [this] { chooseTakesFolder(); };
     addAndMakeVisible (takesFolderButton);
 

@@ -24,9 +24,39 @@ SleekLookAndFeel::SleekLookAndFeel()
 
 SleekLookAndFeel::~SleekLookAndFeel() = default;
 
-void SleekLookAndFeel::drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour&, bool, bool)
+namespace
 {
-    // No button has a visible background: its text or icon shows its state.
+const juce::Colour outlineGrey { 0xff555555 };
+constexpr int folderGlyphWidth = 22;
+
+// A folder's outline, its tab up and to the left.
+void drawFolderGlyph (juce::Graphics& g, juce::Rectangle<float> area)
+{
+    const auto body = area.withSizeKeepingCentre (14.0f, 10.0f).translated (0.0f, 1.0f);
+    juce::Path folder;
+    folder.startNewSubPath (body.getX(), body.getY());
+    folder.lineTo (body.getX() + 5.0f, body.getY());
+    folder.lineTo (body.getX() + 6.5f, body.getY() + 1.5f);
+    folder.lineTo (body.getRight(), body.getY() + 1.5f);
+    folder.lineTo (body.getRight(), body.getBottom());
+    folder.lineTo (body.getX(), body.getBottom());
+    folder.closeSubPath();
+    g.strokePath (folder, juce::PathStrokeType (1.2f));
+}
+} // namespace
+
+// A thin outline, brighter under the pointer: a control that stays flat.
+void SleekLookAndFeel::drawControlOutline (juce::Graphics& g, juce::Rectangle<int> area, bool highlighted)
+{
+    g.setColour (highlighted ? outlineGrey.brighter (0.4f) : outlineGrey);
+    g.drawRoundedRectangle (area.toFloat().reduced (0.5f), 4.0f, 1.0f);
+}
+
+void SleekLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&, bool highlighted, bool)
+{
+    // Other buttons have no visible background: their text or icon shows their state.
+    if (button.getComponentID() == takesFolderId)
+        drawControlOutline (g, button.getLocalBounds(), highlighted);
 }
 
 void SleekLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool highlighted, bool)
@@ -34,6 +64,17 @@ void SleekLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& butt
     if (button.getComponentID() == playbackCaptureId)
     {
         drawCaptureIcon (g, button, highlighted);
+        return;
+    }
+
+    if (button.getComponentID() == takesFolderId)
+    {
+        // The folder glyph, then the folder's path from its start (its end cut short if need be).
+        auto area = button.getLocalBounds();
+        g.setColour (juce::Colours::white.withAlpha (highlighted ? 1.0f : 0.85f));
+        drawFolderGlyph (g, area.removeFromLeft (folderGlyphWidth).toFloat());
+        g.setFont (plainFont (13.0f));
+        g.drawText (button.getButtonText(), area.withTrimmedRight (6), juce::Justification::centredLeft, true);
         return;
     }
 
@@ -117,11 +158,18 @@ juce::Font SleekLookAndFeel::getPopupMenuFont() { return plainFont (13.0f); }
 
 int SleekLookAndFeel::getPopupMenuBorderSize() { return 4; }
 
-void SleekLookAndFeel::drawComboBox (juce::Graphics& g, int, int, bool, int, int, int, int, juce::ComboBox& box)
+void SleekLookAndFeel::drawComboBox (juce::Graphics& g, int, int, bool, int buttonX, int buttonY, int buttonW, int buttonH, juce::ComboBox& box)
 {
-    // Only the box's label shows; the box itself stays invisible.
-    g.setColour (juce::Colours::transparentBlack);
-    g.fillRoundedRectangle (box.getLocalBounds().toFloat(), 4.0f);
+    drawControlOutline (g, box.getLocalBounds(), box.isMouseOver (true));
+
+    // The arrow: a small chevron pointing down, in the box's button area.
+    const auto arrowArea = juce::Rectangle<int> (buttonX, buttonY, buttonW, buttonH).toFloat().withSizeKeepingCentre (8.0f, 4.0f);
+    juce::Path arrow;
+    arrow.startNewSubPath (arrowArea.getX(), arrowArea.getY());
+    arrow.lineTo (arrowArea.getCentreX(), arrowArea.getBottom());
+    arrow.lineTo (arrowArea.getRight(), arrowArea.getY());
+    g.setColour (box.findColour (juce::ComboBox::arrowColourId).withAlpha (box.isEnabled() ? 0.85f : 0.35f));
+    g.strokePath (arrow, juce::PathStrokeType (1.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 
 juce::Font SleekLookAndFeel::getComboBoxFont (juce::ComboBox&) { return plainFont (14.0f); }

@@ -8,8 +8,9 @@
 #include <memory>
 
 // The window's flat dark look: buttons without backgrounds whose text or icon carries all
-// their state, a viewfinder icon for the Playback Capture button, text-only popup menus and
-// combo boxes that show only their text.
+// their state, a viewfinder icon for the Playback Capture button, text-only popup menus, and in
+// the preferences the two kinds of control that must read as controls there: combo boxes in a
+// thin outline with their arrow, and the takes folder's button, outlined, with a folder glyph.
 class SleekLookAndFeel : public juce::LookAndFeel_V4
 {
 public:
@@ -22,6 +23,9 @@ public:
 
     // Component ID of the Playback Capture button, drawn as an icon.
     static constexpr const char* playbackCaptureId = "playbackCapture";
+
+    // Component ID of the button that shows and chooses the takes folder.
+    static constexpr const char* takesFolderId = "takesFolder";
 
     SleekLookAndFeel();
     ~SleekLookAndFeel() override;
@@ -46,6 +50,7 @@ public:
 
 private:
     static void drawCaptureIcon (juce::Graphics&, juce::Button&, bool highlighted);
+    static void drawControlOutline (juce::Graphics&, juce::Rectangle<int>, bool highlighted);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SleekLookAndFeel)
 };
