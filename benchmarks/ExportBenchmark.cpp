@@ -32,7 +32,7 @@ void selectNewest (QuillomatAudioProcessorEditor& editor, const QuillomatAudioPr
 {
     auto& view = quillomat::support::find<quillomat::WaveformView> (editor, "waveform");
     const auto end = (std::int64_t) processor.getEngine().getRing().getWritePosition();
-    view.getSelectionLayer().select (view.normalizeToBuffer (end - count), view.normalizeToBuffer (end - 1));
+    view.getSelectionLayer().select (view.ringIndex (end - count), view.ringIndex (end - 1));
 }
 
 constexpr int repetitions = 5;

@@ -367,7 +367,7 @@ void benchmarkSteps (const Ring& ring, LongestStep& longest)
 
     // Dragging out the whole ring: the handler returns, the file is written off the thread.
     const auto end = (std::int64_t) session.processor.getEngine().getRing().getWritePosition();
-    session.view().getSelectionLayer().select (session.view().normalizeToBuffer (end), session.view().normalizeToBuffer (end - 1));
+    session.view().getSelectionLayer().select (session.view().ringIndex (end), session.view().ringIndex (end - 1));
     const auto pixels = session.view().getSelectionLayer().getPixels();
     const auto onSelection = session.editor->getWaveformBounds().getPosition() + juce::Point<int> (pixels.getStart() + pixels.getLength() / 2, 100);
     support::Mouse mouse (*session.editor);

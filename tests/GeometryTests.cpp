@@ -53,7 +53,7 @@ TEST (Geometry, ZoomWindow)
         EXPECT_EQ (zoomWindow (total, zoom), expected) << total << " at zoom " << zoom;
 }
 
-TEST (Geometry, NormalizeToBuffer)
+TEST (Geometry, RingIndicesWrapBothWaysAndAreZeroWithoutARing)
 {
     const std::tuple<std::int64_t, int, std::int64_t> cases[] = {
         { -1, 100, 99 }, { -100, 100, 0 }, { -101, 100, 99 }, { 250, 100, 50 }, { 99, 100, 99 },
@@ -61,7 +61,7 @@ TEST (Geometry, NormalizeToBuffer)
     };
 
     for (const auto& [index, total, expected] : cases)
-        EXPECT_EQ (normalizeToBuffer (index, total), expected) << index << " in " << total;
+        EXPECT_EQ (quillomat::wrapIndex (index, total), expected) << index << " in " << total;
 }
 
 TEST (Geometry, VisualStartIndex)

@@ -66,10 +66,14 @@ inline int silenceTimeoutSamples (double sampleRate) noexcept
     return samples >= (double) maxRingSamples ? maxRingSamples : (int) samples;
 }
 
-// The non-negative remainder of index modulo ringSize, also for indices many rings
-// below zero. ringSize must be positive.
+// The ring index of index: its non-negative remainder modulo ringSize, also for indices many
+// rings below zero; 0 without a ring. The one rule for wrapping around a ring, of samples or
+// of columns.
 inline int wrapIndex (std::int64_t index, int ringSize) noexcept
 {
+    if (ringSize <= 0)
+        return 0;
+
     const auto r = index % ringSize;
     return (int) (r < 0 ? r + ringSize : r);
 }

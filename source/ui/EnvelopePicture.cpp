@@ -19,9 +19,10 @@ constexpr float glowStrokeStep = 0.08f; // each stroke lies this much below the 
 
 constexpr int smoothingReach = 2; // columns on each side that smoothing mixes in
 
+// How far index to lies ahead of index from, going forward around a ring of total.
 std::int64_t forwardDistance (std::int64_t from, std::int64_t to, int total) noexcept
 {
-    return ((to - from) % total + total) % total;
+    return wrapIndex (to - from, total);
 }
 
 // Adds range to the sorted, disjoint ranges, merging where they touch.
@@ -111,9 +112,10 @@ bool EnvelopePicture::movedAlong (const Grid& now, int& shift) const
     return true;
 }
 
-// The columns that draw any sample at these positions. A window longer than the ring shows its
-// first samples again in its last column.
-void EnvelopePicture::columnsDrawing (juce::Range<std::int64_t> positions, int viewStart, const Grid& now, std::vector<juce::Range<int>>& into)
+// The columns that draw any sample at these recording positions (geometry::columnsDrawing works
+// from offsets into the window instead). A window longer than the ring shows its first samples
+// again in its last column.
+void EnvelopePicture::columnsOfPositions (juce::Range<std::int64_t> positions, int viewStart, const Grid& now, std::vector<juce::Range<int>>& into)
 {
     const auto recorded = std::min (positions.getLength(), (std::int64_t) now.totalSamples);
 
@@ -223,10 +225,10 @@ EnvelopePicture::Change EnvelopePicture::update (const EnvelopeSource& source, f
         addRange (recomputed, shift > 0 ? juce::Range<int> (0, smoothingReach) : juce::Range<int> (columns - smoothingReach, columns));
     }
 
-    columnsDrawing ({ built.recordedUpTo, now.recordedUpTo }, now.viewStart, now, recomputed);
+    columnsOfPositions ({ built.recordedUpTo, now.recordedUpTo }, now.viewStart, now, recomputed);
 
     for (const auto& positions : changedPositions)
-        columnsDrawing (positions, now.viewStart, now, recomputed);
+        columnsOfPositions (positions, now.viewStart, now, recomputed);
 
     changedPositions.clear();
     built = now;

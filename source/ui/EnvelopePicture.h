@@ -92,7 +92,7 @@ private:
     static Grid gridOf (const EnvelopeSource&, int columns);
     bool movedAlong (const Grid& now, int& shift) const;
     void workOut (const EnvelopeSource&, juce::Range<int> range);
-    static void columnsDrawing (juce::Range<std::int64_t> positions, int viewStart, const Grid&, std::vector<juce::Range<int>>& into);
+    static void columnsOfPositions (juce::Range<std::int64_t> positions, int viewStart, const Grid&, std::vector<juce::Range<int>>& into);
     void shiftColumns (int shift);
 
     CachedWaveform cache;

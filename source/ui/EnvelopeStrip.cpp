@@ -81,7 +81,7 @@ void EnvelopeStrip::pictureChanged (const EnvelopePicture::Change& change)
     if (change.shift != 0)
     {
         // The columns move with their drawing: only the ring's offset moves.
-        ringOffset = ((ringOffset + change.shift) % columns + columns) % columns;
+        ringOffset = wrapIndex ((std::int64_t) ringOffset + change.shift, columns);
 
         if (change.shift > 0)
             std::rotate (pending.begin(), pending.begin() + std::min (change.shift, columns), pending.end());
@@ -194,7 +194,7 @@ bool EnvelopeStrip::prepareImage (int scale)
 void EnvelopeStrip::drawColumns (juce::Range<int> columns)
 {
     const int n = picture.getColumns();
-    const int firstInImage = (ringOffset + columns.getStart()) % n;
+    const int firstInImage = wrapIndex ((std::int64_t) ringOffset + columns.getStart(), n);
 
     // Around the ring's end the columns are drawn in two parts.
     if (firstInImage + columns.getLength() > n)

@@ -16,7 +16,7 @@ SelectionLayer::SelectionLayer (View& v, ViewHold& h, Actions& a) : view (v), ho
 
 std::int64_t SelectionLayer::ringIndex (std::int64_t index) const noexcept
 {
-    return geometry::normalizeToBuffer (index, view.ringSamples());
+    return wrapIndex (index, view.ringSamples());
 }
 
 void SelectionLayer::select (std::int64_t start, std::int64_t end)

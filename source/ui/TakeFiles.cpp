@@ -30,7 +30,7 @@ TakeFiles::WrittenTake TakeFiles::selectionKey() const
 {
     const auto& selection = view.getSelection();
     const auto prefs = engine.getSettings().getExportPrefs();
-    const auto firstPosition = mirror.getTotalSamples() > 0 ? mirror.positionOf ((int) view.normalizeToBuffer (selection.start)) : -1;
+    const auto firstPosition = mirror.getTotalSamples() > 0 ? mirror.positionOf ((int) view.ringIndex (selection.start)) : -1;
     return { mirror.getGeneration(), firstPosition, selection.start, selection.end, view.getChannelMode(), prefs.format, prefs.takesFolder, {}, {} };
 }
 
@@ -44,8 +44,7 @@ std::optional<TakeExporter::Take> TakeFiles::takeOfSelection() const
     if (! selection.exists || ! view.isHeld() || mirror.getTotalSamples() <= 0 || valid <= 0 || channels <= 0)
         return std::nullopt;
 
-    auto toRecorded = [&] (std::int64_t index)
-    { return (int) juce::jlimit ((std::int64_t) 0, (std::int64_t) valid - 1, view.normalizeToBuffer (index)); };
+    auto toRecorded = [&] (std::int64_t index) { return juce::jlimit (0, valid - 1, view.ringIndex (index)); };
 
     const int start = toRecorded (selection.start);
     const int endExclusive = toRecorded (selection.end) + 1;

@@ -60,12 +60,6 @@ inline int zoomWindow (int totalSamples, float zoom) noexcept
     return samples >= (float) totalSamples ? totalSamples : std::max (minimumWindowSamples, (int) samples);
 }
 
-// An index reduced into [0, totalSamples), also for negative indices; 0 without a ring.
-inline std::int64_t normalizeToBuffer (std::int64_t index, int totalSamples) noexcept
-{
-    return totalSamples <= 0 ? 0 : wrapIndex (index, totalSamples);
-}
-
 // What decides where a window of ring samples starts.
 struct ViewState
 {
@@ -86,11 +80,11 @@ inline int visualStartIndex (int windowLength, const ViewState& view) noexcept
         return 0;
 
     if (view.frozen)
-        return (int) normalizeToBuffer (view.frozenViewStart >= 0 ? view.frozenViewStart : view.frozenWritePosition,
+        return (int) wrapIndex (view.frozenViewStart >= 0 ? view.frozenViewStart : view.frozenWritePosition,
                                         view.totalSamples);
 
     const int shown = std::min ({ view.totalSamples, view.validSamples, windowLength });
-    return (int) normalizeToBuffer ((std::int64_t) view.writePosition - shown, view.totalSamples);
+    return (int) wrapIndex ((std::int64_t) view.writePosition - shown, view.totalSamples);
 }
 
 // x moved to the nearest of the divisions + 1 cell boundaries across width (halves away
@@ -156,9 +150,9 @@ inline SelectionColumns selectionColumns (std::int64_t start, std::int64_t end, 
     if (columns <= 0 || totalSamples <= 0 || visibleSamples <= 0)
         return {};
 
-    const auto viewFirst = normalizeToBuffer (viewStart, totalSamples);
-    const auto fromStart = normalizeToBuffer (normalizeToBuffer (start, totalSamples) - viewFirst, totalSamples);
-    const auto fromEnd = normalizeToBuffer (normalizeToBuffer (end, totalSamples) - viewFirst, totalSamples);
+    const auto viewFirst = wrapIndex (viewStart, totalSamples);
+    const auto fromStart = wrapIndex (wrapIndex (start, totalSamples) - viewFirst, totalSamples);
+    const auto fromEnd = wrapIndex (wrapIndex (end, totalSamples) - viewFirst, totalSamples);
 
     if (fromEnd < fromStart)
     {

@@ -36,9 +36,9 @@ WaveformView::WaveformView (const RingMirror& m, ViewHold& viewHold, Host& h) : 
 WaveformView::~WaveformView() = default;
 
 //==============================================================================
-std::int64_t WaveformView::normalizeToBuffer (std::int64_t index) const noexcept
+int WaveformView::ringIndex (std::int64_t index) const noexcept
 {
-    return geometry::normalizeToBuffer (index, mirror.getTotalSamples());
+    return wrapIndex (index, mirror.getTotalSamples());
 }
 
 int WaveformView::windowStartFor (int windowLength) const
@@ -90,10 +90,10 @@ void WaveformView::followLiveAudio()
 int WaveformView::pictureStart()
 {
     const int spc = samplesPerColumn();
-    const auto ahead = normalizeToBuffer ((std::int64_t) window.start - pictureStartIndex);
+    const auto ahead = ringIndex ((std::int64_t) window.start - pictureStartIndex);
     const bool stepping = ! isHeld() && liveStepColumns == spc && mirror.getTotalSamples() > 0 && ahead < window.length;
 
-    pictureStartIndex = stepping ? (int) normalizeToBuffer (pictureStartIndex + ahead / spc * spc) : window.start;
+    pictureStartIndex = stepping ? (int) ringIndex (pictureStartIndex + ahead / spc * spc) : window.start;
     liveStepColumns = isHeld() ? -1 : spc;
     return pictureStartIndex;
 }
@@ -119,7 +119,7 @@ void WaveformView::viewHoldChanged (ViewHold::Mode before)
         freezeFlashTicks = freezeFlashLength;
         frozenWritePosition = mirror.getWritePosition();
         const int shown = window.length > 0 ? window.length : windowFor (window.zoom);
-        frozenViewStart = mirror.getTotalSamples() > 0 ? (int) normalizeToBuffer ((std::int64_t) frozenWritePosition - shown) : 0;
+        frozenViewStart = mirror.getTotalSamples() > 0 ? (int) ringIndex ((std::int64_t) frozenWritePosition - shown) : 0;
     }
 
     if (! hold.isHeld() && wasHeld)
@@ -211,15 +211,14 @@ juce::Range<int> WaveformView::columnsShowing (int first, int last) const noexce
     if (total <= 0 || window.length <= 0 || plot().getWidth() <= 0)
         return {};
 
-    const auto fromStart = normalizeToBuffer ((std::int64_t) first - window.start);
-    const auto fromEnd = normalizeToBuffer ((std::int64_t) last - window.start);
+    const auto fromStart = ringIndex ((std::int64_t) first - window.start);
+    const auto fromEnd = ringIndex ((std::int64_t) last - window.start);
     const bool beganBefore = fromEnd < fromStart; // the take runs into the window from its left
 
     if (! beganBefore && fromStart >= window.length)
         return {};
 
-    const auto lastShown = beganBefore && fromStart < window.length ? (std::int64_t) window.length - 1
-                                                                      : std::min (fromEnd, (std::int64_t) window.length - 1);
+    const int lastShown = beganBefore && fromStart < window.length ? window.length - 1 : std::min (fromEnd, window.length - 1);
     return geometry::columnsDrawing (beganBefore ? 0 : fromStart, lastShown, window.length, plot().getWidth());
 }
 
@@ -232,10 +231,10 @@ void WaveformView::holdTake (int first, int last)
     hold.holdOnTake();
 
     // Held with the take's end at the right edge.
-    frozenWritePosition = total > 0 ? (int) normalizeToBuffer ((std::int64_t) last + 1) : last + 1;
+    frozenWritePosition = total > 0 ? (int) ringIndex ((std::int64_t) last + 1) : last + 1;
     window.length = windowFor (window.zoom);
 
-    frozenViewStart = total > 0 ? (int) normalizeToBuffer ((std::int64_t) frozenWritePosition - window.length) : 0;
+    frozenViewStart = total > 0 ? (int) ringIndex ((std::int64_t) frozenWritePosition - window.length) : 0;
     liveStepColumns = -1;
     window.start = (window.length > 0 && total > 0 && mirror.getValidSamples() > 0) ? frozenViewStart : 0;
 
@@ -615,7 +614,7 @@ bool WaveformView::panBy (int columns)
     if (shift == 0)
         return false;
 
-    frozenViewStart = (int) normalizeToBuffer (frozenViewStart + shift);
+    frozenViewStart = (int) ringIndex (frozenViewStart + shift);
     window.start = windowStartFor (window.length);
     movePicture();
     return true;
@@ -649,7 +648,7 @@ void WaveformView::scrollHeldView (float deltaY)
         return;
 
     const auto shift = (std::int64_t) ((float) window.length * deltaY / 10.0f);
-    frozenViewStart = (int) normalizeToBuffer ((std::int64_t) frozenViewStart - shift);
+    frozenViewStart = (int) ringIndex ((std::int64_t) frozenViewStart - shift);
     window.start = windowStartFor (window.length);
     selectionLayer.placeOnColumns();
     movePicture();

@@ -101,7 +101,7 @@ public:
 
     // The ring index at the left edge of a window of windowLength samples.
     int windowStartFor (int windowLength) const;
-    std::int64_t normalizeToBuffer (std::int64_t index) const noexcept;
+    int ringIndex (std::int64_t index) const noexcept; // wrapped into the copy's ring
 
     //==============================================================================
     // The selection, kept by the selection layer.
