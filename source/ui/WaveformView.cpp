@@ -12,12 +12,8 @@ namespace quillomat
 {
 namespace
 {
-constexpr int freezeFlashLength = 12; // ticks
 constexpr juce::uint32 resizeSettleMs = 200;
-constexpr float twoPi = 6.2831855f;
 
-const juce::Colour midBandColour { 0xffb388ff };
-const juce::Colour sideBandColour { 0xff40e0d0 };
 } // namespace
 
 WaveformView::WaveformView (const RingMirror& m, ViewHold& viewHold, Host& h) : mirror (m), hold (viewHold), host (h)
@@ -116,7 +112,7 @@ void WaveformView::viewHoldChanged (ViewHold::Mode before)
     if (hold.isHeld() && ! wasHeld)
     {
         // The held view shows the span the live view showed, ending where the copy ends now.
-        freezeFlashTicks = freezeFlashLength;
+        look.flashFreeze();
         frozenWritePosition = mirror.getWritePosition();
         const int shown = window.length > 0 ? window.length : windowFor (window.zoom);
         frozenViewStart = mirror.getTotalSamples() > 0 ? (int) ringIndex ((std::int64_t) frozenWritePosition - shown) : 0;
@@ -262,53 +258,39 @@ void WaveformView::showNotice (const juce::String& text)
 void WaveformView::setChannelMode (ChannelMode mode)
 {
     // The envelope is drawn again for the new mode at once, also in a held view.
-    channelMode = mode;
+    look.channelMode = mode;
     redrawPicture();
 }
 
 void WaveformView::setAmpScale (float scale)
 {
-    ampScale = scale;
+    look.ampScale = scale;
     followLook();
 }
 
 void WaveformView::setShowGrid (bool shouldShow)
 {
-    showGrid = shouldShow;
+    look.showGrid = shouldShow;
     repaint();
 }
 
 void WaveformView::setColour (juce::Colour colour)
 {
-    waveformColour = colour;
+    look.colour = colour;
     followLook();
 }
 
 void WaveformView::advanceAnimations (float inputLevel)
 {
     // What animates is painted again, and once more as it ends.
-    if (freezeFlashTicks > 0 || channelMode == ChannelMode::mid || channelMode == ChannelMode::side)
+    if (look.animatesPlot())
         repaint (plot());
 
     if (const auto pulseX = selectionLayer.advancePulse())
         repaint (plot().getX() + *pulseX - 1, plot().getY(), 3, plot().getHeight());
 
-    if (freezeFlashTicks > 0)
-        --freezeFlashTicks;
-
-    // The glow is fresh while the recording grows, and settles about 50 ticks after.
-    if (mirror.getValidSamples() > lastSeenValidSamples && ! hold.isHeld())
-        staleness = 0.0f;
-
+    look.advance (inputLevel, mirror.getValidSamples() > lastSeenValidSamples && ! hold.isHeld());
     lastSeenValidSamples = mirror.getValidSamples();
-
-    pulsePhase += 0.08f;
-
-    if (pulsePhase > twoPi)
-        pulsePhase -= twoPi;
-
-    staleness = std::min (staleness + 0.02f, 1.0f);
-    smoothedLevel = 0.85f * smoothedLevel + 0.15f * juce::jlimit (0.0f, 1.0f, 6.0f * inputLevel);
 
     followLook();
     strip.continueDrawing();
@@ -316,30 +298,16 @@ void WaveformView::advanceAnimations (float inputLevel)
 
 EnvelopePicture::Look WaveformView::getLook() const
 {
-    EnvelopePicture::Look look;
-    look.colour = waveformColour;
-    look.ampScale = ampScale;
-    look.staleness = staleness;
-    look.level = smoothedLevel;
-    look.pulsePhase = pulsePhase;
-    look.visibleSamples = window.length;
-    return look;
-}
-
-// The colour, the amplitude scale and the glow as it settles show in every column (in four steps,
-// the last once it has settled); the input level only in the columns drawn while it lasts.
-WaveformView::LookKey WaveformView::keyOf (const EnvelopePicture::Look& look) noexcept
-{
-    return { look.colour.getARGB(), look.ampScale, (int) std::floor (4.0f * look.staleness) };
+    return look.lookFor (window.length);
 }
 
 void WaveformView::followLook()
 {
-    const auto look = getLook();
+    const auto now = ViewLook::keyOf (getLook());
 
-    if (keyOf (look) != drawnLook && strip.isVisible())
+    if (now != drawnLook && strip.isVisible())
     {
-        drawnLook = keyOf (look);
+        drawnLook = now;
         strip.redrawAll();
         repaintPictureEdges();
     }
@@ -389,14 +357,14 @@ void WaveformView::updatePicture()
     source.validSamples = mirror.getValidSamples();
     source.visibleSamples = window.length;
     source.viewStart = pictureStart();
-    source.channelMode = channelMode;
+    source.channelMode = look.channelMode;
     source.summary = &mirror.getSummary();
     source.recordedUpTo = mirror.getCopiedUpTo();
 
     const auto change = picture.update (source, window.zoom, plot().getWidth());
 
     if (change.everything)
-        drawnLook = keyOf (getLook());
+        drawnLook = ViewLook::keyOf (getLook());
 
     if (change.any())
     {
@@ -488,101 +456,17 @@ void WaveformView::paintOverChildren (juce::Graphics& g)
 {
     if (window.length > 0 && ! showsEnvelope())
     {
-        paintWaitingScreen (g);
+        ViewLook::paintWaitingScreen (g, plot());
     }
     else if (window.length > 0)
     {
-        paintChannelModeBand (g);
-        paintGrid (g);
+        look.paintChannelModeBand (g, plot());
+        look.paintGrid (g, plot());
         selectionLayer.paint (g, ! resizePending); // while a resize settles, the rectangles belong to the old size
-
-        if (freezeFlashTicks > 0)
-        {
-            const float t = (float) freezeFlashTicks / (float) freezeFlashLength;
-            g.setColour (juce::Colours::yellow.withAlpha (0.1f * std::min (1.0f, t * t)));
-            g.fillRect (plot());
-        }
+        look.paintFreezeFlash (g, plot());
     }
 
-    paintNotice (g);
-}
-
-void WaveformView::paintWaitingScreen (juce::Graphics& g) const
-{
-    const auto area = plot().reduced (20);
-
-    g.setColour (juce::Colours::white.withAlpha (0.75f));
-    g.drawFittedText (juce::String (juce::CharPointer_UTF8 ("Waiting for audio\xe2\x80\xa6")), area, juce::Justification::centred, 1);
-
-    g.setFont (plainFont (13.5f));
-    g.setColour (juce::Colours::white.withAlpha (0.35f));
-    g.drawFittedText ("Start playback or select an audio device in your DAW.", area.translated (0, 26), juce::Justification::centred, 1);
-}
-
-void WaveformView::paintNotice (juce::Graphics& g) const
-{
-    if (notice.isEmpty())
-        return;
-
-    // With nothing else in the plot, the notice is all there is to read: in its middle.
-    if (window.length <= 0)
-    {
-        g.setColour (juce::Colour (0xffffb347).withAlpha (0.9f));
-        g.setFont (plainFont (16.0f));
-        g.drawFittedText (notice, plot().reduced (20), juce::Justification::centred, 2);
-        return;
-    }
-
-    g.setColour (juce::Colour (0xffffb347).withAlpha (0.9f));
-    g.setFont (plainFont (14.0f));
-    g.drawFittedText (notice, plot().reduced (14, 10), juce::Justification::topLeft, 1);
-}
-
-void WaveformView::paintChannelModeBand (juce::Graphics& g) const
-{
-    if (channelMode != ChannelMode::mid && channelMode != ChannelMode::side)
-        return;
-
-    const auto area = plot().toFloat();
-    const float pulse = 0.14f + 0.06f * std::sin (pulsePhase);
-    const float x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
-
-    if (channelMode == ChannelMode::mid)
-    {
-        // Mid glows along the centre line.
-        const float bandHeight = 0.42f * h;
-        const float bandTop = y + 0.5f * h - 0.5f * bandHeight;
-        juce::ColourGradient band (midBandColour.withAlpha (0.0f), x, bandTop, midBandColour.withAlpha (0.0f), x, bandTop + bandHeight, false);
-        band.addColour (0.5, midBandColour.withAlpha (pulse));
-        g.setGradientFill (band);
-        g.fillRect (juce::Rectangle<float> (x, bandTop, w, bandHeight));
-        return;
-    }
-
-    // Side glows at the top and bottom edges.
-    const float bandHeight = 0.22f * h;
-    g.setGradientFill (juce::ColourGradient (sideBandColour.withAlpha (pulse), x, y, sideBandColour.withAlpha (0.0f), x, y + bandHeight, false));
-    g.fillRect (juce::Rectangle<float> (x, y, w, bandHeight));
-    g.setGradientFill (juce::ColourGradient (sideBandColour.withAlpha (pulse), x, y + h, sideBandColour.withAlpha (0.0f), x, y + h - bandHeight, false));
-    g.fillRect (juce::Rectangle<float> (x, y + h - bandHeight, w, bandHeight));
-}
-
-void WaveformView::paintGrid (juce::Graphics& g) const
-{
-    if (! showGrid || window.length <= 0)
-        return;
-
-    const auto area = plot();
-    const auto panel = geometry::backdrop (area);
-
-    juce::Graphics::ScopedSaveState state (g);
-    g.reduceClipRegion (geometry::gridClip (panel));
-
-    for (int k = 0; k < geometry::gridDivisions; ++k)
-    {
-        g.setColour (juce::Colours::grey.withAlpha (0.3f));
-        g.drawVerticalLine (geometry::gridLineX (k, area.getX(), area.getWidth()), panel.getY() + 2.0f, panel.getBottom() - 2.0f);
-    }
+    ViewLook::paintNotice (g, plot(), notice, window.length <= 0);
 }
 
 //==============================================================================

@@ -11,6 +11,7 @@
 #include "SelectionLayer.h"
 #include "TakeMarkers.h"
 #include "ViewHold.h"
+#include "ViewLook.h"
 #include "ViewWindow.h"
 
 #include <cstdint>
@@ -131,18 +132,18 @@ public:
     // The look.
 
     void setChannelMode (ChannelMode);
-    ChannelMode getChannelMode() const noexcept { return channelMode; }
+    ChannelMode getChannelMode() const noexcept { return look.channelMode; }
     void setAmpScale (float);
-    float getAmpScale() const noexcept { return ampScale; }
+    float getAmpScale() const noexcept { return look.ampScale; }
     void setShowGrid (bool);
-    bool getShowGrid() const noexcept { return showGrid; }
+    bool getShowGrid() const noexcept { return look.showGrid; }
     void setColour (juce::Colour);
-    juce::Colour getColour() const noexcept { return waveformColour; }
+    juce::Colour getColour() const noexcept { return look.colour; }
 
     // A timer tick: the freeze flash, the edge pulse, the glow and the level; and the columns of
     // the picture still to be drawn.
     void advanceAnimations (float inputLevel);
-    int getFreezeFlashTicks() const noexcept { return freezeFlashTicks; }
+    int getFreezeFlashTicks() const noexcept { return look.getFreezeFlashTicks(); }
 
     // After a resize the picture for the new size waits until the size has settled.
     void settleResize();
@@ -179,7 +180,7 @@ private:
     const ViewWindow& shownWindow() const override { return window; }
     int ringSamples() const override { return mirror.getTotalSamples(); }
     int recordedSamples() const override { return mirror.getValidSamples(); }
-    bool snapsToGrid() const override { return showGrid; }
+    bool snapsToGrid() const override { return look.showGrid; }
     bool panBy (int columns) override;
     void resetView() override;
     void overlaysChanged() override { repaint(); }
@@ -201,11 +202,7 @@ private:
     void showWindowOf (int length);
     int samplesPerColumn() const noexcept;
 
-    void paintWaitingScreen (juce::Graphics&) const;
     void paintLeftEnd (juce::Graphics&, const EnvelopePicture::Look&);
-    void paintNotice (juce::Graphics&) const;
-    void paintChannelModeBand (juce::Graphics&) const;
-    void paintGrid (juce::Graphics&) const;
 
     const RingMirror& mirror;
     ViewHold& hold;
@@ -222,15 +219,8 @@ private:
     SelectionLayer selectionLayer { *this, hold, host };
     juce::String notice;
 
-    // The look.
-    ChannelMode channelMode = ChannelMode::stereo;
-    float ampScale = 1.0f;
-    bool showGrid = false;
-    juce::Colour waveformColour;
-    int freezeFlashTicks = 0;
-    float smoothedLevel = 0.0f;
-    float pulsePhase = 0.0f;
-    float staleness = 1.0f;
+    // The look and its animations.
+    ViewLook look;
     int lastSeenValidSamples = 0;
     bool resizePending = false;
     juce::uint32 resizeTimeMs = 0;
@@ -241,17 +231,7 @@ private:
     std::vector<TakeMark> takeMarks;  // newest first
     std::vector<TakeMark> shownMarks; // those the markers show, in their order
 
-    // What makes every column look different, as the picture was last drawn in.
-    struct LookKey
-    {
-        juce::uint32 colour = 0;
-        float ampScale = 0.0f;
-        int settling = -1;
-        bool operator== (const LookKey&) const = default;
-    };
-
-    static LookKey keyOf (const EnvelopePicture::Look&) noexcept;
-    LookKey drawnLook;
+    ViewLook::Key drawnLook;           // what made every column look different when last drawn
     EnvelopePicture::Look drawingLook; // the look the picture was last asked to be drawn in
     juce::Image leftEndBackdrop;    // the window's background under the left end, at the screen's density
 
