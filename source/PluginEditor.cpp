@@ -35,7 +35,12 @@ QuillomatAudioProcessorEditor::QuillomatAudioProcessorEditor (QuillomatAudioProc
 
     backdrop.onLogoPressed = [this] { showPreferences(); };
     preferences.onCloseRequested = [this] { setPreferencesVisible (false); };
-    takeFiles.onDragOut = [this] (const juce::File& file) { performExternalDragDropOfFiles ({ file.getFullPathName() }, false, this); };
+    takeFiles.onDragOut = [this] (const juce::File& file)
+    {
+        // Only a window on the screen can start the system's drag.
+        if (getPeer() != nullptr)
+            performExternalDragDropOfFiles ({ file.getFullPathName() }, false, this);
+    };
 
     // From the bottom: the background, the waveform, the preferences over it, the controls over
     // both, the tip and the status line.

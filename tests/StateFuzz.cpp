@@ -10,6 +10,7 @@
 // (quillomat-host fuzz does the same through the built bundle's VST3 interface.)
 
 #include "PluginProcessor.h"
+#include "support/Assertions.h"
 #include "support/FuzzRun.h"
 #include "support/PrivateHome.h"
 
@@ -63,6 +64,11 @@ int main (int argc, char** argv)
     std::cout << "quillomat_fuzz: seed " << seed << ", " << seconds << " s" << std::endl;
 
     PrivateHome home (PrivateHome::Temporary::own);
+    treatAssertionsAsFaults ([seed] (const juce::String&)
+    {
+        std::cout << "quillomat_fuzz: a JUCE assertion fired; seed " << seed << std::endl;
+        std::_Exit (70);
+    });
     juce::ScopedJuceInitialiser_GUI juce;
 
     DirectTarget target;

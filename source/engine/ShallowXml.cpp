@@ -41,7 +41,7 @@ public:
 
     void skipSpace() noexcept
     {
-        while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\r' || text[at] == '\n'))
+        while (at < text.size() && isSpace (text[at]))
             ++at;
     }
 
@@ -62,30 +62,71 @@ public:
         return true;
     }
 
-    // A start tag or an empty element of this exact name with attributes only (their values
-    // carry '<' and '>' escaped, so the first '>' closes the tag).
+    // A start tag or an empty element of this exact name with attributes only: each a plain
+    // ASCII XML name, '=' and a quoted value without markup.
     bool readTag (std::string_view name, bool& isEmpty) noexcept
     {
         if (name.empty() || ! startsWith ("<") || text.substr (at + 1, name.size()) != name)
             return false;
 
-        const auto afterName = at + 1 + name.size();
-        const auto close = text.find ('>', afterName);
+        at += 1 + name.size();
 
-        if (afterName >= text.size() || close == std::string_view::npos)
-            return false;
-
-        const char next = text[afterName];
-
-        if (next != '/' && next != '>' && next != ' ' && next != '\t' && next != '\r' && next != '\n')
+        if (at < text.size() && ! isSpace (text[at]) && text[at] != '/' && text[at] != '>')
             return false; // a longer name
 
-        if (text.substr (afterName, close - afterName).find ('<') != std::string_view::npos)
+        for (;;)
+        {
+            skipSpace();
+
+            if (startsWith ("/>") || startsWith (">"))
+            {
+                isEmpty = text[at] == '/';
+                at += isEmpty ? 2 : 1;
+                return true;
+            }
+
+            if (! readAttribute())
+                return false;
+        }
+    }
+
+    // name="value" or name='value'. JUCE's parser asserts on names XML does not allow.
+    bool readAttribute() noexcept
+    {
+        const auto start = at;
+
+        while (at < text.size() && isNameCharacter (text[at], at == start))
+            ++at;
+
+        if (at == start)
             return false;
 
-        isEmpty = text[close - 1] == '/';
-        at = close + 1;
+        skipSpace();
+
+        if (! startsWith ("="))
+            return false;
+
+        ++at;
+        skipSpace();
+
+        if (at >= text.size() || (text[at] != '"' && text[at] != '\''))
+            return false;
+
+        const auto end = text.find (text[at], at + 1);
+
+        if (end == std::string_view::npos || text.substr (at + 1, end - at - 1).find ('<') != std::string_view::npos)
+            return false;
+
+        at = end + 1;
         return true;
+    }
+
+    static bool isSpace (char c) noexcept { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+    static bool isNameCharacter (char c, bool first) noexcept
+    {
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
+        return letter || (! first && ((c >= '0' && c <= '9') || c == '-' || c == '.'));
     }
 
     bool readEndTag (std::string_view name) noexcept
