@@ -4,10 +4,11 @@
 # built from the copy. A wrapper that lacks a line a fix was written for stops the configure, so
 # that a JUCE update cannot silently drop one.
 #
-# VST3 (JUCE 7 only; JUCE 8 reads these with bounds of its own): the state a host hands it,
-# including the wrappings kept for hosts that knew a VST2 version ("VstW", "CcnK", a "VST3"
-# preset, and JUCE's own trailing private data), is read trusting the lengths written inside it:
-# a few crafted bytes make it read far outside the state. Each of those reads is bounded.
+# VST3: the state a host hands it, including the wrappings kept for hosts that knew a VST2
+# version ("VstW", "CcnK", a "VST3" preset: JUCE 7 only, JUCE 8 reads these with bounds of its
+# own) and JUCE's own trailing private data (JUCE 7 and 8), is read trusting the lengths written
+# inside it: a few crafted bytes make it read far outside the state. Each of those reads is
+# bounded.
 #
 # VST3 (JUCE 7 and 8): the host's timeline position is clamped to zero, so a count-in or pre-roll
 # before the timeline's zero reads as zero and a take played there would be placed wrongly. The
@@ -98,13 +99,15 @@ function(_quillomat_fix_vst3_wrapper)
     string(FIND "${text}" "bool loadVST2VstWBlock" has_unbounded_readers)
 
     if(NOT has_unbounded_readers EQUAL -1)
-        _quillomat_bound_vst3_state_readers(text)
+        _quillomat_bound_vst2_state_readers(text)
     endif()
+
+    _quillomat_bound_private_state_reader(text)
 
     _quillomat_build_from_copy(juce_audio_plugin_client_VST3 "juce_audio_plugin_client_VST3\\.cpp" "${text}" "${wrapper}" "${wrapper_dir}")
 endfunction()
 
-function(_quillomat_bound_vst3_state_readers text_var)
+function(_quillomat_bound_vst2_state_readers text_var)
     set(text "${${text_var}}")
 
     # "VstW": its header, and the length of what follows it.
@@ -152,6 +155,12 @@ function(_quillomat_bound_vst3_state_readers text_var)
                 // [Quillomat, at build time] The sum cannot wrap around.
                 if (chunkOffset > static_cast<uint64> (size) || chunkSize > static_cast<uint64> (size) - chunkOffset)
 ]=])
+
+    set(${text_var} "${text}" PARENT_SCOPE)
+endfunction()
+
+function(_quillomat_bound_private_state_reader text_var)
+    set(text "${${text_var}}")
 
     # JUCE's private data at the end of the state: its length, and what it holds.
     _quillomat_bound(text [=[

@@ -67,12 +67,17 @@ QuillomatAudioProcessorEditor::QuillomatAudioProcessorEditor (QuillomatAudioProc
 
 QuillomatAudioProcessorEditor::~QuillomatAudioProcessorEditor()
 {
+    engine.getSettings().setEditorSize (lastEditorWidth, lastEditorHeight);
+
+    // With no window to show what is held, the ring records every block again; the next window
+    // opens live.
+    hold.release();
+
     hold.removeListener (this);
     hold.removeListener (&waveformView);
     hold.removeListener (&follower);
     hold.removeListener (&takeFiles);
     setLookAndFeel (nullptr);
-    engine.getSettings().setEditorSize (lastEditorWidth, lastEditorHeight);
 }
 
 void QuillomatAudioProcessorEditor::wireToolbar()
@@ -183,17 +188,6 @@ bool QuillomatAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 void QuillomatAudioProcessorEditor::zoomedByView (float zoom) { settingsBinding.zoomedByView (zoom); }
 bool QuillomatAudioProcessorEditor::dragOutSelection() { return takeFiles.dragOutSelection(); }
 bool QuillomatAudioProcessorEditor::dragOutWhenWritten() { return takeFiles.dragOutWhenWritten(); }
-
-// A press inside the tip dismisses it and does nothing else.
-bool QuillomatAudioProcessorEditor::takesPressAt (juce::Point<int> inWindow)
-{
-    if (! reaperHint.isVisible() || ! reaperHint.getBounds().contains (inWindow))
-        return false;
-
-    reaperHint.dismiss();
-    repaint();
-    return true;
-}
 
 void QuillomatAudioProcessorEditor::selectionMenuRequested (juce::Point<int> inView)
 {

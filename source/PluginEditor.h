@@ -69,7 +69,6 @@ private:
     void zoomedByView (float zoom) override;
     bool dragOutSelection() override;
     bool dragOutWhenWritten() override;
-    bool takesPressAt (juce::Point<int>) override;
     void selectionMenuRequested (juce::Point<int> inView) override;
     void takeMarkClicked (int first, int last) override;
 

@@ -519,9 +519,6 @@ TEST_F (Editor, TheReaperTipShowsOnceForTenSecondsAndWaitsForThePanel)
     tick();
     EXPECT_TRUE (tip.isVisible());
     EXPECT_EQ (tip.getRemainingTicks(), 599);
-    bool clicks = true, childClicks = true;
-    tip.getInterceptsMouseClicks (clicks, childClicks);
-    EXPECT_FALSE (clicks || childClicks);
 
     tick (598);
     EXPECT_TRUE (tip.isVisible());
@@ -533,14 +530,41 @@ TEST_F (Editor, TheReaperTipShowsOnceForTenSecondsAndWaitsForThePanel)
     tick();
     EXPECT_FALSE (tip.isVisible());
 
-    // A press inside it dismisses it and does nothing else.
-    tip.show();
-    const bool frozen = processor->getEngine().getTakes().isFrozen();
-    Mouse (*editor).click (tip.getBounds().getCentre());
-    EXPECT_FALSE (tip.isVisible());
-    EXPECT_EQ (tip.getRemainingTicks(), 0);
-    EXPECT_EQ (processor->getEngine().getTakes().isFrozen(), frozen);
-    EXPECT_FALSE (panel().isVisible());
+    // A press anywhere inside it dismisses it and does nothing else, also where it lies below
+    // the waveform (all of it, in a tall window).
+    for (const auto size : { juce::Point<int> (900, 420), juce::Point<int> (1200, 800) })
+    {
+        editor->setSize (size.x, size.y);
+
+        for (const auto at : { tip.getBounds().getCentre(), tip.getBounds().getBottomLeft() + juce::Point<int> (8, -4) })
+        {
+            tip.show();
+            const bool frozen = processor->getEngine().getTakes().isFrozen();
+            Mouse (*editor).click (at);
+            EXPECT_FALSE (tip.isVisible()) << size.toString() << " at " << at.toString();
+            EXPECT_EQ (tip.getRemainingTicks(), 0);
+            EXPECT_EQ (processor->getEngine().getTakes().isFrozen(), frozen);
+            EXPECT_FALSE (panel().isVisible());
+        }
+    }
+}
+
+// Closing the window lets go of a held view: with nothing on the screen to show the hold, what
+// plays is recorded, and the next window opens live.
+TEST_F (Editor, ClosingTheWindowLetsGoOfAHeldView)
+{
+    prepare (48000.0);
+    open();
+    feedWhileTicking (10'000, constant (1.0e-4f));
+    click (button ("freeze"));
+    ASSERT_TRUE (processor->getEngine().getTakes().isFrozen());
+
+    editor.reset();
+    EXPECT_FALSE (processor->getEngine().getTakes().isFrozen());
+
+    const auto written = processor->getEngine().getRing().getWrittenSamples();
+    feed (4096, constant (1.0e-4f));
+    EXPECT_EQ (processor->getEngine().getRing().getWrittenSamples(), written + 4096);
 }
 
 // A take from ring index 1000 at 44.1 kHz, its sound starting at 1100: the selection starts at

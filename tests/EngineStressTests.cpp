@@ -96,7 +96,6 @@ TEST_F (EngineStress, RecordingKeepsRunningWhileTheHostAndTheWindowChangeEveryth
                     EXPECT_LT (take->start, take->end);
 
                 takes().consumeResumeEvent();
-                takes().releaseCaptureFreeze();
                 break;
             case 6:
                 // The takes and the timeline the audio thread logs, read as the window reads them.

@@ -105,7 +105,6 @@ TEST_F (Stress, AudioKeepsRunningWhileTheWindowAndHostChangeEverything)
             case 6:
                 processor->getEngine().consumeCompletedTake();
                 processor->getEngine().getTakes().consumeResumeEvent();
-                processor->getEngine().getTakes().releaseCaptureFreeze();
                 break;
             case 7: processor->getEngine().getSettings().setVisualPrefs ((float) (rng() % 100) / 100.0f, (rng() % 2) != 0); break;
             case 8:

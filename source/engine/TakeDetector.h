@@ -114,9 +114,9 @@ public:
     bool isFrozen() const noexcept { return frozen.load(); }
     void setFrozen (bool shouldBeFrozen);
 
-    // The hold a completed take has on the view, until the next transport start.
+    // The hold a completed take has on the ring, until the next transport start or until the
+    // view is let go of (setFrozen (false)).
     bool isCaptureFreezeHeld() const noexcept { return captureFreeze.load(); }
-    void releaseCaptureFreeze() { captureFreeze.store (false); }
 
     // The completed take that waits, if any.
     std::optional<CompletedTake> consumeCompletedTake();

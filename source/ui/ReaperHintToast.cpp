@@ -15,7 +15,6 @@ ReaperHintToast::ReaperHintToast()
 {
     setComponentID ("reaperHint");
     setVisible (false);
-    setInterceptsMouseClicks (false, false);
 }
 
 ReaperHintToast::~ReaperHintToast() = default;
@@ -25,6 +24,12 @@ void ReaperHintToast::show()
     remainingTicks = ticksShown;
     setVisible (true);
     repaint();
+}
+
+// A press inside the tip dismisses it and does nothing else.
+void ReaperHintToast::mouseDown (const juce::MouseEvent&)
+{
+    dismiss();
 }
 
 void ReaperHintToast::dismiss()

@@ -9,8 +9,8 @@ namespace quillomat
 {
 
 // The tip shown once per instance when the host is REAPER: switch off Anticipative FX for the
-// track. It stays up for ten seconds of the window's ticks, fading in and out, and takes no
-// presses itself: the window dismisses it when a press lands inside it.
+// track. It stays up for ten seconds of the window's ticks, fading in and out; a press inside it
+// dismisses it and does nothing else.
 class ReaperHintToast : public juce::Component
 {
 public:
@@ -28,6 +28,7 @@ public:
     int getRemainingTicks() const noexcept { return remainingTicks; }
 
     void paint (juce::Graphics&) override;
+    void mouseDown (const juce::MouseEvent&) override;
 
 private:
     int remainingTicks = 0;

@@ -155,12 +155,9 @@ void SelectionLayer::mouseMove (const juce::MouseEvent& e)
         view.showCursor (juce::MouseCursor::NormalCursor);
 }
 
-void SelectionLayer::mouseDown (const juce::MouseEvent& e, juce::Point<int> viewInWindow)
+void SelectionLayer::mouseDown (const juce::MouseEvent& e)
 {
     const auto p = e.getPosition();
-
-    if (actions.takesPressAt (p + viewInWindow))
-        return;
 
     if (e.mods.isPopupMenu())
     {

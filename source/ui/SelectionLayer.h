@@ -61,9 +61,6 @@ public:
         // The drag moved on while it waits: true once the wait is over (dragged, or given up).
         virtual bool dragOutWhenWritten() = 0;
 
-        // Whether something shown over the view takes a press at this point of the window.
-        virtual bool takesPressAt (juce::Point<int> inWindow) = 0;
-
         // A right click on the selection, at this point of the view.
         virtual void selectionMenuRequested (juce::Point<int> inView) = 0;
     };
@@ -75,7 +72,7 @@ public:
     // Selects ring indices start..end (inclusive) as a finished drag leaves them.
     void select (std::int64_t start, std::int64_t end);
 
-    // Drops the selection; and the preview and any gesture under way with it.
+    // Drops the selection; and the preview, a press and a drag of the selection under way with it.
     void clear();
     void clearWithPreview();
 
@@ -102,7 +99,7 @@ public:
     void paint (juce::Graphics&, bool selectionFitsPlot) const;
 
     void mouseMove (const juce::MouseEvent&);
-    void mouseDown (const juce::MouseEvent&, juce::Point<int> viewInWindow);
+    void mouseDown (const juce::MouseEvent&);
     void mouseDrag (const juce::MouseEvent&);
     void mouseUp (const juce::MouseEvent&);
 

@@ -19,6 +19,14 @@ SettingsBinding::~SettingsBinding()
 {
     settings.removeListener (this);
     saveWaitingPreferences();
+
+    toolbar.onChannelModeChosen = nullptr;
+    toolbar.onZoomChanged = toolbar.onAmpScaleChanged = nullptr;
+    preferences.onGridChanged = nullptr;
+    preferences.onHueChanged = nullptr;
+    preferences.onBufferLengthChosen = nullptr;
+    preferences.onTakesFolderChosen = nullptr;
+    preferences.onTakeFormatChosen = nullptr;
 }
 
 void SettingsBinding::bindToolbar()

@@ -17,7 +17,7 @@ void ViewHold::holdForSelection()
 void ViewHold::release()
 {
     moveTo (Mode::live);
-    engine.setFrozen (false); // also when live already: a take completed meanwhile holds the ring
+    engine.setFrozen (false); // also when live already: clears the hold of a take that completed meanwhile
 }
 
 void ViewHold::releaseIfAutomatic()

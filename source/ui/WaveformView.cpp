@@ -473,7 +473,7 @@ void WaveformView::paintOverChildren (juce::Graphics& g)
 void WaveformView::mouseMove (const juce::MouseEvent& e) { selectionLayer.mouseMove (e); }
 void WaveformView::mouseEnter (const juce::MouseEvent& e) { selectionLayer.mouseMove (e); }
 void WaveformView::mouseExit (const juce::MouseEvent&) { setMouseCursor (juce::MouseCursor::NormalCursor); }
-void WaveformView::mouseDown (const juce::MouseEvent& e) { selectionLayer.mouseDown (e, getPosition()); }
+void WaveformView::mouseDown (const juce::MouseEvent& e) { selectionLayer.mouseDown (e); }
 void WaveformView::mouseDrag (const juce::MouseEvent& e) { selectionLayer.mouseDrag (e); }
 void WaveformView::mouseUp (const juce::MouseEvent& e) { selectionLayer.mouseUp (e); }
 

@@ -23,7 +23,6 @@ public:
     std::function<void()> onLogoPressed;
 
     void showLogo (bool);
-    bool isLogoShown() const noexcept { return logoShown; }
 
     void paint (juce::Graphics&) override;
     void resized() override;
