@@ -20,14 +20,15 @@
 namespace quillomat
 {
 
-// The scrolling waveform: a window of the ring's recording drawn as a glowing envelope, with
-// the selection and the gestures that make it. It reads the window's copy of the ring and
-// never the ring itself. One rectangle, the plot, is where the waveform is drawn and where the
-// pointer is handled: pixel column x of the plot draws, and a press there means, the same
-// samples. The view covers the plot and the glow that spills past its edges (from the window's
-// top left corner, in the window's coordinates), and takes presses down to the plot's bottom
-// edge. In the narrow margins beside and above the plot only the wheel, a double click and a
-// middle-button drag do anything; below the plot the presses are the window's.
+// The scrolling waveform: a window of the ring's recording drawn as a glowing envelope. It reads
+// the window's copy of the ring and never the ring itself. One rectangle, the plot, is where the
+// waveform is drawn and where the pointer is handled: pixel column x of the plot draws, and a
+// press there means, the same samples. The view covers the plot and the glow that spills past
+// its edges (from the window's top left corner, in the window's coordinates), and takes presses
+// down to the plot's bottom edge. In the narrow margins beside and above the plot only the
+// wheel, a double click and a middle-button drag do anything; below the plot the presses are
+// the window's. Its parts: the selection layer (the selection, the pointer's gestures and their
+// overlays) and the look (how the envelope is drawn, and its animations).
 //
 // The view window: window.length ring samples from window.start on, spread over the columns
 // (each column covers the same whole number of samples). A live view ends at the newest sample;
