@@ -111,6 +111,8 @@ public:
     // Drops any take and pending events now (the take state itself at the next block).
     void reset();
 
+    // Whether the window holds its view still; set only by the window's ViewHold (and by tests
+    // of the engine alone), never on the audio thread.
     bool isFrozen() const noexcept { return frozen.load(); }
     void setFrozen (bool shouldBeFrozen);
 
