@@ -9,6 +9,7 @@
 // crashes or leaves the ring inconsistent.
 
 #include "EngineSupport.h"
+#include "support/Stress.h"
 
 #include <chrono>
 #include <random>
@@ -19,12 +20,6 @@ using namespace quillomat::test;
 
 namespace
 {
-double stressSeconds()
-{
-    const char* text = std::getenv ("QUILLOMAT_STRESS_SECONDS");
-    return text != nullptr ? std::atof (text) : 4.0;
-}
-
 class EngineStress : public EngineTest
 {
 };
@@ -38,19 +33,12 @@ TEST_F (EngineStress, RecordingKeepsRunningWhileTheHostAndTheWindowChangeEveryth
 
     std::thread audio ([&]
     {
-        std::mt19937 rng (7);
-        std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+        StressBlocks blocksToPlay;
         juce::AudioBuffer<float> block (2, 1024);
 
         while (running.load())
         {
-            const int size = 1 + (int) (rng() % 1024);
-            const bool loud = rng() % 3 != 0;
-
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < size; ++i)
-                    block.setSample (c, i, loud ? noise (rng) : 0.0f);
-
+            const int size = blocksToPlay.next (block);
             engine->record (block.getArrayOfReadPointers(), 2, size, &playHead, 2000.0);
             ++blocks;
         }

@@ -11,6 +11,7 @@
 #include "PluginEditor.h"
 #include "TestSupport.h"
 #include "support/Components.h"
+#include "support/Stress.h"
 #include "ui/RingMirror.h"
 
 #include <algorithm>
@@ -22,12 +23,6 @@ using namespace quillomat::test;
 
 namespace
 {
-double stressSeconds()
-{
-    const char* text = std::getenv ("QUILLOMAT_STRESS_SECONDS");
-    return text != nullptr ? std::atof (text) : 4.0;
-}
-
 class Stress : public ProcessorTest
 {
 };
@@ -41,20 +36,13 @@ TEST_F (Stress, AudioKeepsRunningWhileTheWindowAndHostChangeEverything)
 
     std::thread audio ([&]
     {
-        std::mt19937 rng (7);
-        std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+        StressBlocks blocksToPlay;
         juce::AudioBuffer<float> block (2, 1024);
         juce::MidiBuffer midi;
 
         while (running.load())
         {
-            const int size = 1 + (int) (rng() % 1024);
-            const bool loud = rng() % 3 != 0;
-
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < size; ++i)
-                    block.setSample (c, i, loud ? noise (rng) : 0.0f);
-
+            const int size = blocksToPlay.next (block);
             juce::AudioBuffer<float> view (block.getArrayOfWritePointers(), 2, size);
             processor->processBlock (view, midi);
 

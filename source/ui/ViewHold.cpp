@@ -16,8 +16,10 @@ void ViewHold::holdForSelection()
 
 void ViewHold::release()
 {
-    moveTo (Mode::live);
-    engine.setFrozen (false); // also when live already: clears the hold of a take that completed meanwhile
+    if (mode == Mode::live)
+        engine.setFrozen (false); // clears the hold of a take that completed meanwhile
+    else
+        moveTo (Mode::live);
 }
 
 void ViewHold::releaseIfAutomatic()
