@@ -26,6 +26,7 @@ QuillomatAudioProcessor::QuillomatAudioProcessor (const juce::String& host)
       isReaper (hostDescription.containsIgnoreCase ("reaper")),
       engine (getPreferencesOptions())
 {
+    engine.getHistory().setHostName (hostDescription);
 }
 
 QuillomatAudioProcessor::~QuillomatAudioProcessor() = default;
@@ -57,6 +58,15 @@ bool QuillomatAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts
     // A missing or disabled main bus reads as an empty channel set, which is not stereo.
     return layouts.getMainInputChannelSet() == juce::AudioChannelSet::stereo()
         && layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
+}
+
+void QuillomatAudioProcessor::updateTrackProperties (const TrackProperties& properties)
+{
+   #if JUCE_MAJOR_VERSION >= 8
+    engine.getHistory().setTrackName (properties.name.value_or (juce::String()));
+   #else
+    engine.getHistory().setTrackName (properties.name);
+   #endif
 }
 
 //==============================================================================

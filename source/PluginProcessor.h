@@ -55,6 +55,9 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
+    // The track's name goes with the history kept on disk.
+    void updateTrackProperties (const TrackProperties&) override;
+
     //==============================================================================
     // The engine: the ring, the takes, the timeline and the settings.
     quillomat::CaptureEngine& getEngine() noexcept { return engine; }

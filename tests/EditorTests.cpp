@@ -199,6 +199,33 @@ TEST_F (Editor, TheHueAndGridControlsChangeTheWindowAndThePreferences)
     EXPECT_FALSE (button ("side").getToggleState());
 }
 
+// "Keep history on disk" switches the history and the preferences file at once, and the note
+// beside it says where the history goes or that nothing is written.
+TEST_F (Editor, TheHistoryToggleKeepsOrStopsTheHistoryAndSaysWhere)
+{
+    open();
+    editor->showPreferences();
+    auto& toggle = control<juce::ToggleButton> ("keepHistory");
+    const auto folder = processor->getEngine().getHistory().getFolder().getFullPathName();
+    EXPECT_TRUE (toggle.getToggleState());
+    tick();
+    EXPECT_EQ (control<juce::Label> ("historyNote").getText(), "In " + folder);
+
+    click (toggle);
+    EXPECT_FALSE (processor->getEngine().getSettings().getHistoryPrefs().keep);
+    EXPECT_FALSE (juce::PropertiesFile (QuillomatAudioProcessor::getPreferencesOptions()).getBoolValue ("keepHistory", true));
+
+    // The writer's thread takes it up at its next turn.
+    while (processor->getEngine().getHistory().getStatus().kind != HistoryRecorder::Status::Kind::off)
+        juce::Thread::sleep (5);
+
+    tick();
+    EXPECT_EQ (control<juce::Label> ("historyNote").getText(), "Off: nothing is written. Kept histories stay in " + folder);
+
+    click (toggle);
+    EXPECT_TRUE (processor->getEngine().getSettings().getHistoryPrefs().keep);
+}
+
 // A state the host restores while the window is open shows in it at once: zoom, amplitude,
 // grid, hue and buffer length.
 TEST_F (Editor, AnOpenWindowShowsARestoredState)

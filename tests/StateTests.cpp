@@ -246,12 +246,12 @@ TEST_F (State, GarbageStatesAreIgnoredOrReadSafely)
     expectValidSettings ("null or negative size");
 }
 
-// The state is one element with seven attributes; anything else is refused before a parser
+// The state is one element with attributes, each once; anything else is refused before a parser
 // that recurses or keeps duplicates sees it.
 TEST_F (State, StatesOfAnyOtherShapeChangeNothing)
 {
     const std::string refused[] = {
-        "nested 40,000 deep (280 KB)", "nested 9,000 deep, under 64 KiB", "duplicate attributes", "unknown attribute",
+        "nested 40,000 deep (280 KB)", "nested 9,000 deep, under 64 KiB", "duplicate attributes",
         "a child element", "text inside", "a comment before", "entities defined in a DOCTYPE", "negative length", "empty",
     };
 
@@ -266,6 +266,23 @@ TEST_F (State, StatesOfAnyOtherShapeChangeNothing)
         restore (seed.bytes);
         EXPECT_TRUE (settings() == before) << seed.name;
     }
+}
+
+// A project saved by a newer version, with attributes this one does not know, keeps its seven
+// settings here; a duplicate is refused all the same, known or not.
+TEST_F (State, AttributesOfANewerVersionArePassedOverAndTheKnownOnesRead)
+{
+    restore (stateFromXml ("<QuillomatState editorWidth=\"1000\" zoomFactor=\"3\" instanceId=\"4f2a\" hueOffset=\"0.5\" "
+                           "bufferSeconds=\"300\" meterStyle=\"peak\" showGrid=\"1\"/>"));
+    const auto read = settings();
+    EXPECT_EQ (read.editorWidth, 1000);
+    EXPECT_EQ (read.zoomFactor, 3.0f);
+    EXPECT_EQ (read.hueOffset, 0.5f);
+    EXPECT_EQ (read.bufferSeconds, 300.0);
+    EXPECT_TRUE (read.showGrid);
+
+    restore (stateFromXml ("<QuillomatState zoomFactor=\"2\" instanceId=\"a\" instanceId=\"b\"/>"));
+    EXPECT_TRUE (settings() == read);
 }
 
 // Every value is held to the range of its control, whether it comes from a project or from the

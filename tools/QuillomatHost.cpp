@@ -20,15 +20,26 @@
 //   quillomat-host fuzz        BUNDLE [SECONDS [SEED]]  hands the VST3 component hostile
 //                                       states and preferences files (10 s, a random seed
 //                                       unless given; the seed is printed)
+//   quillomat-host record      BUNDLE SECONDS [INSTANCES [SPEED [RESIZE_AFTER]]]  plays a
+//                                       numbered signal with the transport running, printing
+//                                       "fed N" after each block (see host/History.h)
+//   quillomat-host history list          the kept histories, one line each
+//   quillomat-host history export ID FILE [FORMAT]  a kept history as a WAV
 //
 // Each command prints what it saw and exits 0 when everything matched, 1 otherwise.
-// The host keeps the plug-in's preferences file in a private home folder of its own.
+// The host keeps the plug-in's preferences file in a private home folder of its own; the
+// plug-in's history and the history commands use the user's data folder ($XDG_DATA_HOME, by
+// default ~/.local/share), so that a history can be recovered after the host is gone.
 
 #include "host/Checks.h"
 #include "host/Fuzz.h"
+#include "host/History.h"
 #include "host/WindowChecks.h"
 
 #include "support/PrivateHome.h"
+
+#include "engine/HistoryFile.h"
+#include "engine/UserFolders.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -45,7 +56,10 @@ int usage()
                  "       quillomat-host window PATH/Quillomat.vst3 [PICTURE.png]\n"
                  "       quillomat-host drag PATH/Quillomat.vst3\n"
                  "       quillomat-host take PATH/Quillomat.vst3 TIMELINE_START SOUND_FROM\n"
-                 "       quillomat-host fuzz PATH/Quillomat.vst3 [SECONDS [SEED]]" << std::endl;
+                 "       quillomat-host fuzz PATH/Quillomat.vst3 [SECONDS [SEED]]\n"
+                 "       quillomat-host record PATH/Quillomat.vst3 SECONDS [INSTANCES [SPEED [RESIZE_AFTER]]]\n"
+                 "       quillomat-host history list\n"
+                 "       quillomat-host history export ID FILE.wav [wav-float32|wav-24|wav-16]" << std::endl;
     return 2;
 }
 
@@ -88,6 +102,9 @@ int runCommand (const juce::String& command, const juce::String& bundlePath, con
         withPlugin ([&] (LoadedPlugin& p) { return runDrag (p, report); });
     else if (command == "take" && extra.size() == 2)
         withPlugin ([&] (LoadedPlugin& p) { return runTimelineTake (p, extra[0].getLargeIntValue(), extra[1].getLargeIntValue(), report); });
+    else if (command == "record" && extra.size() >= 1)
+        runRecord (bundlePath, extra[0].getDoubleValue(), juce::jlimit (1, 64, extra[1].isEmpty() ? 1 : extra[1].getIntValue()),
+                   extra[2].isEmpty() ? 1.0 : juce::jlimit (0.1, 100.0, extra[2].getDoubleValue()), extra[3].getDoubleValue(), report);
     else if (command == "fuzz")
         runFuzz (bundlePath, extra[0].isEmpty() ? 10.0 : extra[0].getDoubleValue(),
                  extra[1].isEmpty() ? (std::uint64_t) juce::Random::getSystemRandom().nextInt64() : (std::uint64_t) extra[1].getLargeIntValue(), report);
@@ -99,10 +116,30 @@ int runCommand (const juce::String& command, const juce::String& bundlePath, con
 }
 } // namespace
 
+// The history commands read the user's data folder and load no plug-in.
+int runHistoryCommand (int argc, char** argv)
+{
+    const juce::String action = argc > 2 ? argv[2] : "";
+    Report report;
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+
+    if (action == "list" && argc == 3)
+        return runHistoryList (quillomat::history::defaultFolder(), report) ? 0 : 1;
+
+    if (action == "export" && (argc == 5 || argc == 6))
+        return runHistoryExport (quillomat::history::defaultFolder(), argv[3], cwd.getChildFile (argv[4]), argc == 6 ? argv[5] : "wav-float32", report) ? 0 : 1;
+
+    return usage();
+}
+
 int main (int argc, char** argv)
 {
     const juce::String command = argc > 1 ? argv[1] : "";
-    const int maxArguments = command == "window" ? 4 : command == "fuzz" || command == "take" ? 5 : 3;
+
+    if (command == "history")
+        return runHistoryCommand (argc, argv);
+
+    const int maxArguments = command == "window" ? 4 : command == "fuzz" || command == "take" ? 5 : command == "record" ? 7 : 3;
 
     if (argc < 3 || argc > maxArguments)
         return usage();
@@ -115,7 +152,10 @@ int main (int argc, char** argv)
     for (int i = 3; i < argc; ++i)
         extra.add (command == "window" ? cwd.getChildFile (argv[i]).getFullPathName() : juce::String (argv[i]));
 
+    // The plug-in's history stays in the user's data folder, found before HOME moves.
+    const auto dataFolder = quillomat::userFolder ("XDG_DATA_HOME", ".local/share").getFullPathName();
     quillomat::support::PrivateHome home;
+    setenv ("XDG_DATA_HOME", dataFolder.toRawUTF8(), 1);
     juce::ScopedJuceInitialiser_GUI juce;
     return runCommand (command, bundlePath, extra);
 }

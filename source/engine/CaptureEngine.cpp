@@ -7,7 +7,10 @@
 namespace quillomat
 {
 
-CaptureEngine::CaptureEngine (const juce::PropertiesFile::Options& preferences) : settings (preferences) {}
+CaptureEngine::CaptureEngine (const juce::PropertiesFile::Options& preferences, const juce::File& historyFolder)
+    : settings (preferences), history (ring, timeline, takes, settings, historyFolder)
+{
+}
 
 //==============================================================================
 TakeDetector::Transport CaptureEngine::record (const float* const* audio, int numChannels, int numSamples,

@@ -6,6 +6,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include "CaptureRing.h"
+#include "HistoryRecorder.h"
 #include "Settings.h"
 #include "TakeDetector.h"
 #include "TimelineLog.h"
@@ -18,11 +19,12 @@ namespace quillomat
 {
 
 // The capture engine: what the plug-in records and decides without a window or a host. It
-// wires four parts together, each the one owner of its state:
+// wires five parts together, each the one owner of its state:
 //  - CaptureRing: the recording, its sizing and its copies for the window;
 //  - TakeDetector: the transport, the takes and their events, the holds and the recent takes;
 //  - TimelineLog: where the recording lies on the host's timeline;
-//  - Settings: the nine settings, the project state and the preferences file.
+//  - Settings: the settings, the project state and the preferences file;
+//  - HistoryRecorder: the recording kept on disk as well, by the process's writer thread.
 //
 // Threads: record() runs on the audio thread and never locks, allocates or waits. Everything
 // else runs on the message thread, except what a host may call from a thread of its own
@@ -34,7 +36,10 @@ namespace quillomat
 class CaptureEngine
 {
 public:
-    explicit CaptureEngine (const juce::PropertiesFile::Options& preferences);
+    // Its history is kept in the given folder (by default the user's, where one process's
+    // instances and the next's find each other's).
+    explicit CaptureEngine (const juce::PropertiesFile::Options& preferences,
+                            const juce::File& historyFolder = history::defaultFolder());
 
     //==============================================================================
     // The audio thread.
@@ -83,6 +88,10 @@ public:
     }
 
     //==============================================================================
+    HistoryRecorder& getHistory() noexcept { return history; }
+    const HistoryRecorder& getHistory() const noexcept { return history; }
+
+    //==============================================================================
     Settings& getSettings() noexcept { return settings; }
     const Settings& getSettings() const noexcept { return settings; }
 
@@ -98,6 +107,7 @@ private:
     CaptureRing ring;
     TakeDetector takes;
     TimelineLog timeline;
+    HistoryRecorder history; // after what it reads: it goes first, writing what is left
 
     // The ring is sized when the host prepares, for the prepared rate and the chosen length.
     std::mutex sizingMutex;

@@ -22,11 +22,11 @@ namespace
         return std::atomic_ref<float> (*const_cast<float*> (ring + index)).load (std::memory_order_acquire);
     }
 
-    // Ring samples [start, start + count) to the same indices of dest.
+    // Ring samples [start, start + count) to dest.
     void readRing (const float* ring, float* dest, int start, int count) noexcept
     {
-        for (int i = start; i < start + count; ++i)
-            dest[i] = loadSample (ring, i);
+        for (int i = 0; i < count; ++i)
+            dest[i] = loadSample (ring, start + i);
     }
 
     void writeRing (float* ring, int start, const float* src, int count) noexcept
@@ -238,6 +238,7 @@ CaptureRing::State CaptureRing::getState() const noexcept
     state.writtenSamples = written.load (std::memory_order_acquire);
     state.validSamples = std::min (valid.load (std::memory_order_acquire), state.numSamples);
     state.writePosition = state.numSamples > 0 ? wrapIndex (state.writtenSamples, state.numSamples) : 0;
+    state.sampleRate = sampleRate.load();
     return state;
 }
 
@@ -252,8 +253,8 @@ std::unique_lock<std::mutex> CaptureRing::tryLock() const
     return std::unique_lock<std::mutex> (sizeMutex, std::try_to_lock);
 }
 
-CaptureRing::Copy CaptureRing::tryCopyPositions (juce::uint32 recording, std::int64_t from, std::int64_t to,
-                                                 juce::AudioBuffer<float>& dest) const
+template <typename DestinationOf>
+CaptureRing::Copy CaptureRing::tryCopy (juce::uint32 recording, std::int64_t from, std::int64_t to, DestinationOf&& destinationOf) const
 {
     const auto lock = tryLock();
 
@@ -262,7 +263,7 @@ CaptureRing::Copy CaptureRing::tryCopyPositions (juce::uint32 recording, std::in
 
     const int ringSize = size.load();
 
-    if (generation.load() != recording || ringSize <= 0 || dest.getNumChannels() != numChannels || dest.getNumSamples() != ringSize)
+    if (generation.load() != recording || ringSize <= 0)
         return { CopyResult::gone, from };
 
     from = std::max ({ from, to - ringSize, (std::int64_t) 0 });
@@ -274,13 +275,30 @@ CaptureRing::Copy CaptureRing::tryCopyPositions (juce::uint32 recording, std::in
 
     for (int c = 0; c < numChannels; ++c)
     {
-        readRing (data[(size_t) c], dest.getWritePointer (c), span.start, span.firstLength);
-        readRing (data[(size_t) c], dest.getWritePointer (c), 0, span.wrappedLength);
+        readRing (data[(size_t) c], destinationOf (c, from, span.start), span.start, span.firstLength);
+        readRing (data[(size_t) c], destinationOf (c, from + span.firstLength, 0), 0, span.wrappedLength);
     }
 
     // Read after the samples: a sample a newer block overwrote lies below this.
     const auto overwrittenBelow = claimed.load (std::memory_order_acquire) - ringSize;
     return { CopyResult::copied, std::clamp (overwrittenBelow, from, to), sampleRate.load() };
+}
+
+CaptureRing::Copy CaptureRing::tryCopyPositions (juce::uint32 recording, std::int64_t from, std::int64_t to,
+                                                 juce::AudioBuffer<float>& dest) const
+{
+    if (dest.getNumChannels() != numChannels || dest.getNumSamples() != size.load())
+        return { CopyResult::gone, from };
+
+    // At the ring's own indices.
+    return tryCopy (recording, from, to, [&] (int channel, std::int64_t, int index) { return dest.getWritePointer (channel) + index; });
+}
+
+CaptureRing::Copy CaptureRing::tryReadPositions (juce::uint32 recording, std::int64_t from, std::int64_t to, float* const* dest) const
+{
+    // From index 0 on, in position order.
+    const auto base = from;
+    return tryCopy (recording, from, to, [&] (int channel, std::int64_t position, int) { return dest[channel] + (position - base); });
 }
 
 } // namespace quillomat

@@ -116,6 +116,7 @@ public:
         int writePosition = 0; // ring index of the next sample
         std::int64_t writtenSamples = 0;
         juce::uint32 generation = 0;
+        double sampleRate = 0.0; // the recording's (0 when unknown)
     };
 
     State getState() const noexcept;
@@ -142,8 +143,16 @@ public:
     // ring below it. Samples below intactFrom may have been overwritten while they were read.
     Copy tryCopyPositions (juce::uint32 recording, std::int64_t from, std::int64_t to, juce::AudioBuffer<float>& dest) const;
 
+    // The same into the start of two channels of at least to - from samples each: position
+    // from at index 0.
+    Copy tryReadPositions (juce::uint32 recording, std::int64_t from, std::int64_t to, float* const* dest) const;
+
 private:
     std::unique_lock<std::mutex> tryLock() const;
+
+    // Copies [from, to) of a recording, each ring span to where destinationOf (position) says.
+    template <typename DestinationOf>
+    Copy tryCopy (juce::uint32 recording, std::int64_t from, std::int64_t to, DestinationOf&& destinationOf) const;
     void empty (bool zero) noexcept;
 
     juce::AudioBuffer<float> storage;

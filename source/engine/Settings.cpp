@@ -4,6 +4,7 @@
 #include "Settings.h"
 #include "CaptureMath.h"
 #include "ShallowXml.h"
+#include "UserFolders.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +18,8 @@ namespace
     const char* const stateTag = "QuillomatState";
     const char* const stateAttributes[] = { "editorWidth", "editorHeight", "zoomFactor", "ampScale",
                                             "hueOffset", "showGrid", "bufferSeconds" };
+
+    const char* const legacyPreferencesFolder = "Tervalen Audio";
 
     // Ours are a few hundred bytes; anything much larger is not.
     constexpr std::uintmax_t maxPreferencesBytes = 64 * 1024;
@@ -92,7 +95,8 @@ namespace
     }
 
     // A state block that is one "QuillomatState" element, checked before any parser sees it,
-    // with none but the seven attributes, each at most once.
+    // with each attribute at most once. Attributes this version does not know (a newer one's)
+    // are passed over: the seven it knows are read all the same.
     std::unique_ptr<juce::XmlElement> readOurState (const void* data, int sizeInBytes)
     {
         if (data == nullptr || sizeInBytes <= 8 || sizeInBytes > maxStateBytes)
@@ -114,20 +118,63 @@ namespace
         if (state == nullptr || ! state->hasTagName (stateTag))
             return nullptr;
 
+        juce::StringArray names;
+
         for (int i = 0; i < state->getNumAttributes(); ++i)
-        {
-            const auto name = state->getAttributeName (i);
-            const bool known = std::find (std::begin (stateAttributes), std::end (stateAttributes), name) != std::end (stateAttributes);
-            int occurrences = 0;
-
-            for (int j = 0; j < state->getNumAttributes(); ++j)
-                occurrences += state->getAttributeName (j) == name ? 1 : 0;
-
-            if (! known || occurrences != 1)
+            if (! names.addIfNotAlreadyThere (state->getAttributeName (i)))
                 return nullptr;
-        }
 
         return state;
+    }
+
+    // Where the preferences file was kept before it moved under the user's configuration folder.
+    juce::File legacyPreferencesFile (const juce::PropertiesFile::Options& options)
+    {
+       #if JUCE_LINUX || JUCE_BSD
+        return juce::File ("~").getChildFile (legacyPreferencesFolder).getChildFile (options.applicationName + options.filenameSuffix);
+       #else
+        return options.getDefaultFile();
+       #endif
+    }
+
+    // Moves a file without ever losing it: renamed, or else copied whole and only then removed.
+    bool moveWhole (const juce::File& from, const juce::File& to)
+    {
+        std::error_code error;
+        const std::filesystem::path source (from.getFullPathName().toStdString()), target (to.getFullPathName().toStdString());
+        std::filesystem::create_directories (target.parent_path(), error);
+        std::filesystem::rename (source, target, error);
+
+        if (! error)
+            return true;
+
+        juce::MemoryBlock original, copied;
+
+        if (! from.loadFileAsData (original) || ! to.replaceWithData (original.getData(), original.getSize())
+            || ! to.loadFileAsData (copied) || copied != original)
+        {
+            to.deleteFile();
+            return false;
+        }
+
+        from.deleteFile();
+        return true;
+    }
+
+    // The preferences file to use. One kept in the old place of our own is moved to the new place
+    // once; when both places hold one, the newer is used and the other left where it is.
+    juce::File choosePreferencesFile (const juce::PropertiesFile::Options& options)
+    {
+        const auto current = options.getDefaultFile();
+        const auto legacy = legacyPreferencesFile (options);
+
+        if (legacy == current || ! legacy.existsAsFile() || examinePreferences (legacy) != Found::ours)
+            return current;
+
+        if (examinePreferences (current) == Found::nothing)
+            return moveWhole (legacy, current) ? current : legacy;
+
+        return legacy.getLastModificationTime() > current.getLastModificationTime() ? legacy : current;
     }
 } // namespace
 
@@ -135,8 +182,10 @@ Settings::Settings (const juce::PropertiesFile::Options& preferencesOptions)
 {
     exportPrefs.takesFolder = defaultTakesFolder();
 
-    if (examinePreferences (preferencesOptions.getDefaultFile()) != Found::notOurs)
-        preferences = std::make_unique<juce::PropertiesFile> (preferencesOptions);
+    const auto file = choosePreferencesFile (preferencesOptions);
+
+    if (examinePreferences (file) != Found::notOurs)
+        preferences = std::make_unique<juce::PropertiesFile> (file, preferencesOptions);
 
     readPreferences();
 }
@@ -148,7 +197,13 @@ juce::PropertiesFile::Options Settings::preferencesOptions()
     juce::PropertiesFile::Options options;
     options.applicationName = "Quillomat";
     options.filenameSuffix = ".settings";
-    options.folderName = "Tervalen Audio";
+    options.folderName = legacyPreferencesFolder;
+
+   #if JUCE_LINUX || JUCE_BSD
+    // The user's configuration folder, as the XDG base directories name it (an absolute folder
+    // name is taken as it is).
+    options.folderName = userFolder ("XDG_CONFIG_HOME", ".config").getChildFile (legacyPreferencesFolder).getFullPathName();
+   #endif
     options.osxLibrarySubFolder = "Application Support";
     options.storageFormat = juce::PropertiesFile::storeAsXML;
     options.commonToAllUsers = false;
@@ -171,6 +226,9 @@ void Settings::readPreferences()
         values.editorHeight = limited (file.getDoubleValue ("editorHeight", 420.0), minEditorHeight, maxEditorHeight, 420);
         exportPrefs.takesFolder = takesFolderFrom (file.getValue ("takesFolder"));
         exportPrefs.format = takeFormatForKey (file.getValue ("takeFormat").toStdString()).value_or (TakeFormat::wavFloat32);
+        historyPrefs.keep = file.getBoolValue ("keepHistory", true);
+        historyPrefs.days = limited (file.getDoubleValue ("historyDays", 7.0), minHistoryDays, maxHistoryDays, 7);
+        historyPrefs.limitGiB = limited (file.getDoubleValue ("historyLimitGiB", 4.0), minHistoryGiB, maxHistoryGiB, 4.0);
         preferences->setValue ("bufferSeconds", values.bufferSeconds);
     }
 
@@ -281,6 +339,24 @@ Settings::ExportPrefs Settings::getExportPrefs() const
 juce::File Settings::defaultTakesFolder()
 {
     return juce::File::getSpecialLocation (juce::File::userMusicDirectory).getChildFile ("Quillomat");
+}
+
+Settings::HistoryPrefs Settings::getHistoryPrefs() const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return historyPrefs;
+}
+
+void Settings::setKeepHistory (bool keep)
+{
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        historyPrefs.keep = keep;
+        remember ("keepHistory", keep);
+    }
+
+    save();
+    notifyListeners();
 }
 
 void Settings::setTakesFolder (const juce::File& folder)

@@ -15,10 +15,10 @@
 namespace quillomat
 {
 
-// The nine settings an instance keeps. Seven are saved with the host's project, and four of
-// those (hue, grid, buffer length and window size) also in the per-user preferences file that
-// new instances start from; the other two, where takes are written and in which format, are
-// kept in the preferences file only. The one owner
+// The settings an instance keeps. Seven are saved with the host's project, and four of those
+// (hue, grid, buffer length and window size) also in the per-user preferences file that new
+// instances start from; the others, where takes are written and in which format and how the
+// history is kept on disk, are kept in the preferences file only. The one owner
 // of these values; the capture engine and the window both read them here.
 //
 // Every value is held to the range of the control that shows it, whatever a project state, a
@@ -60,7 +60,10 @@ public:
     explicit Settings (const juce::PropertiesFile::Options& preferencesOptions);
     ~Settings() override;
 
-    // Where the preferences file lives: "Quillomat.settings" in the folder "Tervalen Audio".
+    // Where the preferences file lives: "Quillomat.settings" in the folder "Tervalen Audio" of
+    // the user's configuration folder ($XDG_CONFIG_HOME, by default ~/.config). A file of ours
+    // that earlier versions kept in ~/Tervalen Audio is moved there once; when both places hold
+    // one, the newer is used and the other left as it is.
     static juce::PropertiesFile::Options preferencesOptions();
 
     Values get() const;
@@ -108,6 +111,23 @@ public:
     // "Quillomat" in the user's music folder.
     static juce::File defaultTakesFolder();
 
+    // Whether the history is kept on disk, and for how long: kept in the preferences file only.
+    // Kept histories older than the days, or the oldest beyond the total, are deleted.
+    static constexpr int minHistoryDays = 1, maxHistoryDays = 365;
+    static constexpr double minHistoryGiB = 0.25, maxHistoryGiB = 1024.0;
+
+    struct HistoryPrefs
+    {
+        bool keep = true;
+        int days = 7;
+        double limitGiB = 4.0;
+
+        bool operator== (const HistoryPrefs&) const = default;
+    };
+
+    HistoryPrefs getHistoryPrefs() const;
+    void setKeepHistory (bool);
+
     // The project state: one "QuillomatState" element with the seven values, in the host's
     // state block as JUCE's plug-ins lay it out (AudioProcessor::copyXmlToBinary). Making it
     // also saves the window size to the preferences file.
@@ -115,8 +135,8 @@ public:
 
     // Takes every value from a state block; values that are missing take their defaults (the
     // window size and buffer length keep their current ones). The hue, grid and length become
-    // the preferences. False, changing nothing, for a block that is not one element with only
-    // the seven attributes, each once.
+    // the preferences. Attributes it does not know (a newer version's) are passed over. False,
+    // changing nothing, for a block that is not one element with attributes only, each once.
     bool restoreState (const void* data, int sizeInBytes);
 
     struct Listener
@@ -142,6 +162,7 @@ private:
     mutable std::mutex lock; // the values and the preferences file's copy of them
     Values values;
     ExportPrefs exportPrefs;
+    HistoryPrefs historyPrefs;
     std::unique_ptr<juce::PropertiesFile> preferences; // none when the file there is not ours
     std::vector<Listener*> listeners;                   // message thread only
 

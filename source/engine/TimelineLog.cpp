@@ -3,6 +3,8 @@
 
 #include "TimelineLog.h"
 
+#include <algorithm>
+
 namespace quillomat
 {
 
@@ -35,6 +37,18 @@ std::optional<std::int64_t> TimelineLog::timelineAt (std::uint32_t generation, s
     }
 
     return std::nullopt; // before the oldest point kept
+}
+
+std::vector<TimelineLog::Point> TimelineLog::pointsOf (std::uint32_t generation) const
+{
+    std::vector<Point> found;
+
+    for (const auto& point : points.newestFirst())
+        if (point.generation == generation)
+            found.push_back (point);
+
+    std::reverse (found.begin(), found.end());
+    return found;
 }
 
 } // namespace quillomat

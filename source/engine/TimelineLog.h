@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace quillomat
 {
@@ -33,7 +34,6 @@ public:
     // transport stopped, or so long ago that the log no longer reaches back to it.
     std::optional<std::int64_t> timelineAt (std::uint32_t generation, std::int64_t position) const;
 
-private:
     struct Point
     {
         std::int64_t position = 0;
@@ -42,6 +42,11 @@ private:
         std::uint32_t playing = 0;
     };
 
+    // The points of a recording the log still holds, oldest first: from each on, the recording
+    // ran on with the timeline (while playing) until the next.
+    std::vector<Point> pointsOf (std::uint32_t generation) const;
+
+private:
     RecentLog<Point, capacity> points;
 
     // The audio thread's own: where the next block runs on without a new point.

@@ -72,6 +72,23 @@ PreferencesPanel::PreferencesPanel()
     };
     addAndMakeVisible (takeFormatBox);
 
+    keepHistoryToggle.setComponentID ("keepHistory");
+    keepHistoryToggle.setButtonText ("Keep history on disk");
+    keepHistoryToggle.setClickingTogglesState (true);
+    keepHistoryToggle.onClick = [this]
+    {
+        if (onKeepHistoryChanged)
+            onKeepHistoryChanged (keepHistoryToggle.getToggleState());
+    };
+    addAndMakeVisible (keepHistoryToggle);
+
+    historyNote.setComponentID ("historyNote");
+    historyNote.setJustificationType (juce::Justification::centredLeft);
+    historyNote.setFont (plainFont (12.0f));
+    historyNote.setColour (juce::Label::textColourId, juce::Colours::grey);
+    historyNote.setMinimumHorizontalScale (0.7f);
+    addAndMakeVisible (historyNote);
+
     setVisible (false);
 }
 
@@ -81,6 +98,13 @@ void PreferencesPanel::showGrid (bool on) { gridToggle.setToggleState (on, juce:
 void PreferencesPanel::showHue (float hue) { hueSlider.setValue (hue, juce::dontSendNotification); }
 void PreferencesPanel::showBufferLength (double seconds) { bufferLengthBox.setSelectedId (bufferLengthItemFor (seconds), juce::dontSendNotification); }
 void PreferencesPanel::showTakeFormat (TakeFormat format) { takeFormatBox.setSelectedId ((int) format + 1, juce::dontSendNotification); }
+void PreferencesPanel::showKeepHistory (bool keep) { keepHistoryToggle.setToggleState (keep, juce::dontSendNotification); }
+
+void PreferencesPanel::showHistoryNote (const juce::String& note)
+{
+    historyNote.setText (note, juce::dontSendNotification);
+    historyNote.setTooltip (note);
+}
 
 void PreferencesPanel::showTakesFolder (const juce::File& folder)
 {
@@ -117,6 +141,8 @@ void PreferencesPanel::resized()
     takesLabel.setBounds (b.takesLabel);
     takesFolderButton.setBounds (b.takesFolder);
     takeFormatBox.setBounds (b.takeFormat);
+    keepHistoryToggle.setBounds (b.keepHistory);
+    historyNote.setBounds (b.historyNote);
 }
 
 void PreferencesPanel::mouseDown (const juce::MouseEvent& e)

@@ -14,8 +14,9 @@ namespace quillomat
 {
 
 // The preferences panel: an overlay over the whole window that dims it and shows a box with the
-// grid, the buffer length, the waveform's hue, and where takes go and in which format. The
-// takes folder's button shows the folder and opens a folder chooser. Presses inside the box on no control are
+// grid, the buffer length, the waveform's hue, where takes go and in which format, and whether
+// the history is kept on disk (with where, or why not). The takes folder's button shows the
+// folder and opens a folder chooser. Presses inside the box on no control are
 // swallowed; a press outside it asks to close the panel. The toolbar stays above it and keeps
 // working. It reports choices through its callbacks and shows what it is told.
 class PreferencesPanel : public juce::Component
@@ -30,6 +31,7 @@ public:
     std::function<void()> onCloseRequested;
     std::function<void (const juce::File&)> onTakesFolderChosen;
     std::function<void (TakeFormat)> onTakeFormatChosen;
+    std::function<void (bool)> onKeepHistoryChanged;
 
     // What the controls show; none of these calls back.
     void showGrid (bool);
@@ -37,6 +39,8 @@ public:
     void showBufferLength (double seconds);
     void showTakesFolder (const juce::File&);
     void showTakeFormat (TakeFormat);
+    void showKeepHistory (bool);
+    void showHistoryNote (const juce::String&);
 
     float getHue() const;
 
@@ -57,6 +61,8 @@ private:
     juce::Label takesLabel;
     juce::TextButton takesFolderButton;
     juce::ComboBox takeFormatBox;
+    juce::ToggleButton keepHistoryToggle;
+    juce::Label historyNote;
     std::unique_ptr<juce::FileChooser> folderChooser;
     juce::File shownTakesFolder;
 

@@ -27,6 +27,7 @@ SettingsBinding::~SettingsBinding()
     preferences.onBufferLengthChosen = nullptr;
     preferences.onTakesFolderChosen = nullptr;
     preferences.onTakeFormatChosen = nullptr;
+    preferences.onKeepHistoryChanged = nullptr;
 }
 
 void SettingsBinding::bindToolbar()
@@ -53,6 +54,7 @@ void SettingsBinding::bindPreferences()
     preferences.onBufferLengthChosen = [this] (double seconds) { engine.setBufferLengthSeconds (seconds); };
     preferences.onTakesFolderChosen = [this] (const juce::File& folder) { settings.setTakesFolder (folder); };
     preferences.onTakeFormatChosen = [this] (TakeFormat format) { settings.setTakeFormat (format); };
+    preferences.onKeepHistoryChanged = [this] (bool keep) { settings.setKeepHistory (keep); };
 }
 
 // The look changes at once (the listener shows it); the file waits for the changes to settle.
@@ -66,6 +68,31 @@ void SettingsBinding::tick()
 {
     if (ticksUntilSaving > 0 && --ticksUntilSaving == 0)
         saveWaitingPreferences();
+
+    showHistoryNote();
+}
+
+// Where the history goes, or why it is not kept; the writer's thread may change it any time.
+void SettingsBinding::showHistoryNote()
+{
+    const auto& history = engine.getHistory();
+    const auto status = history.getStatus();
+    const auto folder = history.getFolder().getFullPathName();
+    juce::String note;
+
+    switch (status.kind)
+    {
+        case HistoryRecorder::Status::Kind::off: note = "Off: nothing is written. Kept histories stay in " + folder; break;
+        case HistoryRecorder::Status::Kind::stopped: note = "Not kept on disk: " + status.problem; break;
+        case HistoryRecorder::Status::Kind::waiting:
+        case HistoryRecorder::Status::Kind::keeping: note = "In " + folder; break;
+    }
+
+    if (note != shownHistoryNote)
+    {
+        shownHistoryNote = note;
+        preferences.showHistoryNote (note);
+    }
 }
 
 void SettingsBinding::saveWaitingPreferences()
@@ -122,6 +149,8 @@ void SettingsBinding::show (const Settings::Values& values, bool evenIfUnchanged
     const auto exportPrefs = settings.getExportPrefs();
     preferences.showTakesFolder (exportPrefs.takesFolder);
     preferences.showTakeFormat (exportPrefs.format);
+    preferences.showKeepHistory (settings.getHistoryPrefs().keep);
+    showHistoryNote();
 }
 
 } // namespace quillomat

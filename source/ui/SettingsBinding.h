@@ -27,7 +27,8 @@ public:
     // The view chose a zoom itself (the wheel, a double click).
     void zoomedByView (float zoom);
 
-    // A timer tick: saves the preferences once changes to them have settled.
+    // A timer tick: saves the preferences once changes to them have settled, and shows whether
+    // the history is kept on disk.
     void tick();
 
     static constexpr int ticksBeforeSaving = 15; // a quarter of a second at 60 Hz
@@ -39,6 +40,7 @@ private:
     void settingsChanged() override;
     void show (const Settings::Values&, bool evenIfUnchanged);
     void saveWaitingPreferences();
+    void showHistoryNote();
 
     CaptureEngine& engine;
     Settings& settings;
@@ -46,6 +48,7 @@ private:
     PreferencesPanel& preferences;
     WaveformView& view;
     int ticksUntilSaving = -1; // none waiting
+    juce::String shownHistoryNote;
 
     const juce::Colour baseWaveformColour { 0xff66ccff };
 

@@ -60,10 +60,11 @@ struct PanelBounds
     Rect inside; // where its texts go
     Rect grid, bufferLabel, bufferBox, hueLabel, hue;
     Rect takesLabel, takesFolder, takeFormat;
+    Rect keepHistory, historyNote;
 };
 
 // The least height of the panel's box: room for its rows and its footer.
-inline constexpr int preferencesPanelMinHeight = 244;
+inline constexpr int preferencesPanelMinHeight = 276;
 
 inline PanelBounds preferencesPanel (Rect window) noexcept
 {
@@ -95,6 +96,12 @@ inline PanelBounds preferencesPanel (Rect window) noexcept
     b.takesLabel = takesRow.removeFromLeft (80);
     b.takeFormat = takesRow.removeFromRight (std::min (140, takesRow.getWidth() / 3));
     b.takesFolder = takesRow.withTrimmedRight (8);
+    rows.removeFromTop (8);
+
+    // Whether the history is kept on disk, and where (or why not).
+    auto historyRow = rows.removeFromTop (24);
+    b.keepHistory = historyRow.removeFromLeft (190);
+    b.historyNote = historyRow;
     return b;
 }
 

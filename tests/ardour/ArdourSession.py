@@ -27,7 +27,7 @@ from host_checks import check, start_jack, stop_jack, from_juce_base64, same_set
 
 
 def preferences(home, hue, grid, seconds, width, height):
-    folder = os.path.join(home, "Tervalen Audio")  # where JUCE keeps it on Linux
+    folder = os.path.join(home, ".config", "Tervalen Audio")  # the user's configuration folder
     os.makedirs(folder, exist_ok=True)
     values = {"hueOffset": hue, "showGrid": grid, "bufferSeconds": seconds, "editorWidth": width, "editorHeight": height}
     with open(os.path.join(folder, "Quillomat.settings"), "w") as out:
@@ -85,7 +85,8 @@ def main():
 
     work = tempfile.mkdtemp(prefix="quillomat-ardour-")
     home = os.path.join(work, "home")
-    env = dict(os.environ, HOME=home, TMPDIR=work, LV2_PATH=os.path.join(home, ".lv2"), JACK_NO_AUDIO_RESERVATION="1")
+    env = dict(os.environ, HOME=home, TMPDIR=work, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+               XDG_DATA_HOME=os.path.join(home, ".local", "share"), LV2_PATH=os.path.join(home, ".lv2"), JACK_NO_AUDIO_RESERVATION="1")
     env.pop("JACK_DEFAULT_SERVER", None)  # Ardour's JACK backend joins the default server
     shutil.copytree(vst3_bundle, os.path.join(home, ".vst3", "Quillomat.vst3"))
     shutil.copytree(lv2_bundle, os.path.join(home, ".lv2", "Quillomat.lv2"))

@@ -2,7 +2,7 @@
 // Copyright (C) 2026 Tervalen Audio. Licensed under the GPL, version 3 or later.
 //
 // A home folder (and, if asked, a temporary folder) of the program's own for its lifetime, so
-// the plug-in's preferences file and exports never touch the user's.
+// the plug-in's preferences file, history and exports never touch the user's.
 
 #pragma once
 
@@ -32,6 +32,10 @@ public:
         root = pattern;
         std::filesystem::create_directories (root / "home");
         setenv ("HOME", (root / "home").c_str(), 1);
+
+        // The configuration and data folders follow the home unless named apart.
+        setenv ("XDG_CONFIG_HOME", (root / "home" / ".config").c_str(), 1);
+        setenv ("XDG_DATA_HOME", (root / "home" / ".local" / "share").c_str(), 1);
 
         if (temporary == Temporary::own)
         {

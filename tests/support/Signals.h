@@ -9,6 +9,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <random>
 
@@ -38,6 +39,17 @@ inline SampleFunction sine (float amplitude, float period)
 inline SampleFunction loudBetween (int from, int to, float level = 0.5f)
 {
     return [=] (int, int i) { return i >= from && i < to ? level : 0.0f; };
+}
+
+// A signal known from its index alone, each sample unlike its neighbours: a hash of the index,
+// a multiple of 2^-16 in [-0.5, 0.5). Scripts that check recovered audio compute the same.
+inline float numberedSample (int channel, std::int64_t index)
+{
+    auto x = (std::uint32_t) ((std::uint64_t) index * 2654435761u) ^ ((std::uint32_t) channel * 40503u + 17u);
+    x ^= x >> 13;
+    x *= 0x5bd1e995u;
+    x ^= x >> 15;
+    return (float) (x & 0xffffu) / 65536.0f - 0.5f;
 }
 
 inline juce::AudioBuffer<float> makeBlock (int numChannels, int numSamples, const SampleFunction& f, int firstIndex = 0)

@@ -6,6 +6,8 @@
 
 #include "Checks.h"
 
+#include "engine/UserFolders.h"
+
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -90,6 +92,13 @@ std::unique_ptr<juce::XmlElement> pluginStateFromHostState (const juce::MemoryBl
                                                    (int) (chunk.getSize() - vst2HeaderBytes));
 }
 
+juce::File preferencesFile()
+{
+    return quillomat::userFolder ("XDG_CONFIG_HOME", ".config").getChildFile ("Tervalen Audio/Quillomat.settings");
+}
+
+} // namespace
+
 // A host state whose component stream is the plug-in's data with no header, as a VST3
 // host that never knew the VST2 version would hand it over.
 juce::MemoryBlock hostStateFromPluginState (const juce::XmlElement& pluginState)
@@ -104,13 +113,6 @@ juce::MemoryBlock hostStateFromPluginState (const juce::XmlElement& pluginState)
     juce::AudioProcessor::copyXmlToBinary (head, hostState);
     return hostState;
 }
-
-juce::File preferencesFile()
-{
-    return juce::File ("~/Tervalen Audio/Quillomat.settings");
-}
-
-} // namespace
 
 bool runPassThrough (LoadedPlugin& plugin, Report& report)
 {

@@ -24,6 +24,9 @@ bool runStateRoundTrip (const juce::String& bundlePath, Report&);
 // A built-in signal around a transport start and stop passes through unchanged.
 bool runTransportDemo (LoadedPlugin&, Report&);
 
+// A host's state (JUCE's VST3 hosting) handing the plug-in this state of its own.
+juce::MemoryBlock hostStateFromPluginState (const juce::XmlElement& pluginState);
+
 // Feeds one block and says whether it came back as it went in.
 bool processAndCompare (LoadedPlugin&, juce::AudioBuffer<float>& block);
 
