@@ -52,7 +52,7 @@ for tool in jackd jack_wait jack_metro jack_connect jack_lsp jack_rec jack_trans
     command -v "$tool" >/dev/null || { echo "SKIPPED: $tool is not installed"; exit 77; }
 done
 
-export HOME=$work/home TMPDIR=$work
+export HOME=$work/home TMPDIR=$work XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share
 # One name for this test's server, so that one killed before it could leave gives its slot to
 # the next rather than use up JACK's few; slow clients get 20 s a cycle on a busy machine. No
 # client starts a server of its own should this one be gone.

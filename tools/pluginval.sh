@@ -23,7 +23,7 @@ mkdir -p "$logs"
 
 for seed in $seeds; do
     echo "pluginval, strictness 10, seed $seed"
-    if ! HOME="$home" tests/InXvfb.sh "$pluginval" --strictness-level 10 --validate-in-process \
+    if ! HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" tests/InXvfb.sh "$pluginval" --strictness-level 10 --validate-in-process \
             --random-seed "$seed" --output-dir "$logs" --validate "$bundle" > "$logs/seed-$seed.txt" 2>&1; then
         tail -n 40 "$logs/seed-$seed.txt"
         echo "pluginval FAILED with seed $seed (the whole log: $logs/seed-$seed.txt)"

@@ -493,7 +493,9 @@ def main():
 
     which, bundles = sys.argv[1], os.path.abspath(sys.argv[2])
     work = tempfile.mkdtemp(prefix="quillomat-lv2-")
-    os.environ.update({"HOME": os.path.join(work, "home"), "TMPDIR": work, "LV2_PATH": bundles})
+    home = os.path.join(work, "home")
+    os.environ.update({"HOME": home, "TMPDIR": work, "LV2_PATH": bundles, "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+                       "XDG_DATA_HOME": os.path.join(home, ".local", "share")})
     os.makedirs(os.environ["HOME"])
 
     try:
