@@ -483,7 +483,10 @@ TEST_F (History, RandomlyDamagedHistoriesAreRefusedOrReadWithinTheirBounds)
             raw[rng() % (std::uint32_t) history::audioOffset] = (std::uint8_t) rng();
 
         if (rng() % 4 == 0)
+        {
             bytes.setSize (rng() % bytes.getSize());
+            raw = static_cast<std::uint8_t*> (bytes.getData());
+        }
 
         // Sometimes a slot made whole again, so that damaged values get past the checksum.
         if (rng() % 2 == 0 && bytes.getSize() >= (size_t) history::slotBytes)

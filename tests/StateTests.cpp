@@ -460,7 +460,9 @@ protected:
             GTEST_SKIP() << "cannot mount a small file system here";
 
         originalHome = juce::SystemStats::getEnvironmentVariable ("HOME", {});
+        originalConfig = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
         setenv ("HOME", mountPoint.getFullPathName().toRawUTF8(), 1);
+        setenv ("XDG_CONFIG_HOME", mountPoint.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
         State::SetUp();
     }
 
@@ -469,7 +471,10 @@ protected:
         processor.reset();
 
         if (disk->isMounted())
+        {
             setenv ("HOME", originalHome.toRawUTF8(), 1);
+            setenv ("XDG_CONFIG_HOME", originalConfig.toRawUTF8(), 1);
+        }
 
         disk.reset();
     }
@@ -487,7 +492,7 @@ protected:
     }
 
     juce::File mountPoint;
-    juce::String originalHome;
+    juce::String originalHome, originalConfig;
     std::unique_ptr<SmallFileSystem> disk;
 };
 

@@ -245,12 +245,12 @@ CaptureRing::State CaptureRing::getState() const noexcept
 //==============================================================================
 // Holding the mutex keeps a sizing started on another thread from releasing the ring under a
 // copy. It is only ever tried: while a sizing or clearing runs, the copy is not made.
-std::unique_lock<std::mutex> CaptureRing::tryLock() const
+std::shared_lock<std::shared_mutex> CaptureRing::tryLock() const
 {
     if (busy.load())
         return {};
 
-    return std::unique_lock<std::mutex> (sizeMutex, std::try_to_lock);
+    return std::shared_lock<std::shared_mutex> (sizeMutex, std::try_to_lock);
 }
 
 template <typename DestinationOf>

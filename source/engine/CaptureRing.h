@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <shared_mutex>
 #include <optional>
 
 namespace quillomat
@@ -27,7 +28,9 @@ namespace quillomat
 //    busy and then wait until the audio thread has left any block that started before. The audio
 //    thread raises inBlock before it reads busy, so either its block sees the sizing and keeps
 //    out, or the sizing waits for the block to end. Only the sizing side ever waits.
-//  - Copies try sizeMutex and give up if it is held, so no sizing releases memory under them.
+//  - Copies try sizeMutex, shared, and give up if a sizing holds it, so no sizing releases memory
+//    under them. Copies share it with each other: the window's copy and the history's writer
+//    never turn each other away.
 //  - Samples are stored with release and loaded with acquire ordering (plain moves on x86), so
 //    copies may read while the audio thread records. After a block's samples are in place the
 //    audio thread publishes the written count (release); every sample below it is complete.
@@ -61,7 +64,7 @@ public:
 
     private:
         CaptureRing& ring;
-        std::lock_guard<std::mutex> lock;
+        std::lock_guard<std::shared_mutex> lock;
 
         JUCE_DECLARE_NON_COPYABLE (Hold)
     };
@@ -148,7 +151,7 @@ public:
     Copy tryReadPositions (juce::uint32 recording, std::int64_t from, std::int64_t to, float* const* dest) const;
 
 private:
-    std::unique_lock<std::mutex> tryLock() const;
+    std::shared_lock<std::shared_mutex> tryLock() const;
 
     // Copies [from, to) of a recording, each ring span to where destinationOf (position) says.
     template <typename DestinationOf>
@@ -169,7 +172,7 @@ private:
 
     std::atomic<bool> busy { false };
     std::atomic<bool> inBlock { false };
-    mutable std::mutex sizeMutex;
+    mutable std::shared_mutex sizeMutex;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CaptureRing)
 };

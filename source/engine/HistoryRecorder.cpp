@@ -4,6 +4,7 @@
 #include "HistoryRecorder.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace quillomat
 {
@@ -12,8 +13,19 @@ namespace
     constexpr int chunkFrames = 16384;
     constexpr std::int64_t syncIntervalMs = 1000;
     constexpr double bytesPerGiB = 1024.0 * 1024.0 * 1024.0;
+    constexpr std::int64_t pruningIntervalMs = 10 * 60 * 1000;
 
     std::int64_t nowMs() { return juce::Time::currentTimeMillis(); }
+
+    // Whether the kept histories are due a pruning: at the process's first history file, then at
+    // most every ten minutes, so that a host loading and unloading instances by the hundred does
+    // not list the folder each time.
+    bool claimPruning (std::int64_t now)
+    {
+        static std::atomic<std::int64_t> lastPruningMs { 0 };
+        auto last = lastPruningMs.load();
+        return (last == 0 || now - last >= pruningIntervalMs) && lastPruningMs.compare_exchange_strong (last, now);
+    }
 } // namespace
 
 //==============================================================================
@@ -147,8 +159,11 @@ void HistoryRecorder::writeAvailable()
 
 bool HistoryRecorder::startFile (const CaptureRing::State& state)
 {
-    const auto prefs = settings.getHistoryPrefs();
-    history::prune (folder, prefs.days, (std::int64_t) (prefs.limitGiB * bytesPerGiB), nowMs());
+    if (claimPruning (nowMs()))
+    {
+        const auto prefs = settings.getHistoryPrefs();
+        history::prune (folder, prefs.days, (std::int64_t) (prefs.limitGiB * bytesPerGiB), nowMs());
+    }
 
     header = {};
     header.sampleRate = state.sampleRate;
