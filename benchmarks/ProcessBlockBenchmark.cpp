@@ -69,7 +69,7 @@ void baselineCopyAndSum (benchmark::State& state)
     state.SetItemsProcessed (state.iterations() * size);
 }
 
-void processBlockWithCapture (benchmark::State& state, bool captureOn)
+void processBlockWith (benchmark::State& state, bool captureOn, bool keepHistory)
 {
     const int size = (int) state.range (0);
     QuillomatAudioProcessor processor;
@@ -79,6 +79,7 @@ void processBlockWithCapture (benchmark::State& state, bool captureOn)
     processor.setRateAndBufferSizeDetails (sampleRate, size);
     processor.prepareToPlay (sampleRate, size);
     processor.getEngine().getTakes().setEnabled (captureOn);
+    processor.getEngine().getSettings().setKeepHistory (keepHistory);
 
     auto block = noiseBlock (size);
     juce::MidiBuffer midi;
@@ -97,12 +98,15 @@ void processBlockWithCapture (benchmark::State& state, bool captureOn)
     state.SetItemsProcessed (state.iterations() * size);
 }
 
-void processBlockCaptureOn (benchmark::State& state) { processBlockWithCapture (state, true); }
-void processBlockCaptureOff (benchmark::State& state) { processBlockWithCapture (state, false); }
+// With the history kept on disk (the default), and without it.
+void processBlockCaptureOn (benchmark::State& state) { processBlockWith (state, true, true); }
+void processBlockCaptureOff (benchmark::State& state) { processBlockWith (state, false, true); }
+void processBlockHistoryOff (benchmark::State& state) { processBlockWith (state, true, false); }
 
 BENCHMARK (baselineCopyAndSum)->Arg (32)->Arg (512)->Arg (4096);
 BENCHMARK (processBlockCaptureOn)->Arg (32)->Arg (512)->Arg (4096);
 BENCHMARK (processBlockCaptureOff)->Arg (32)->Arg (512)->Arg (4096);
+BENCHMARK (processBlockHistoryOff)->Arg (32)->Arg (512)->Arg (4096);
 
 // Prints the usual table, then each processBlock figure as a ratio to the baseline at the
 // same block size.
@@ -124,7 +128,7 @@ public:
         ConsoleReporter::Finalize();
         std::cout << "\nprocessBlock time per sample / baseline at the same block size (goal: at most 1.5)\n";
 
-        for (const char* name : { "processBlockCaptureOn", "processBlockCaptureOff" })
+        for (const char* name : { "processBlockCaptureOn", "processBlockCaptureOff", "processBlockHistoryOff" })
             for (const char* size : { "32", "512", "4096" })
             {
                 const auto base = nanosPerIteration.find (std::string ("baselineCopyAndSum/") + size);

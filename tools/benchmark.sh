@@ -18,6 +18,9 @@ trap 'rm -f "$report"' EXIT
 
     # The export of a whole 10-minute ring beside a plain write of the same bytes.
     build/benchmarks/quillomat_export_benchmark build/export-benchmark
+
+    # The history's writer for engines fed in real time.
+    build/benchmarks/quillomat_history_benchmark
 } | tee "$report"
 
 # One line per goal, last.
