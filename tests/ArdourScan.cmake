@@ -9,6 +9,8 @@ endif()
 get_filename_component(bundle "${BUNDLE}" REALPATH)
 set(ENV{HOME} "${HOME}")
 set(ENV{XDG_CACHE_HOME} "${HOME}/.cache")
+set(ENV{XDG_CONFIG_HOME} "${HOME}/.config")
+set(ENV{XDG_DATA_HOME} "${HOME}/.local/share")
 set(ENV{LD_LIBRARY_PATH} /usr/lib/ardour7)
 
 execute_process(COMMAND ${scanner} -f -v "${bundle}"

@@ -2,6 +2,7 @@
 // Copyright (C) 2026 Tervalen Audio. Licensed under the GPL, version 3 or later.
 
 #include "EditorSupport.h"
+#include "support/Eventually.h"
 #include "support/LowMemory.h"
 
 #include <sys/stat.h>
@@ -216,8 +217,7 @@ TEST_F (Editor, TheHistoryToggleKeepsOrStopsTheHistoryAndSaysWhere)
     EXPECT_FALSE (juce::PropertiesFile (QuillomatAudioProcessor::getPreferencesOptions()).getBoolValue ("keepHistory", true));
 
     // The writer's thread takes it up at its next turn.
-    while (processor->getEngine().getHistory().getStatus().kind != HistoryRecorder::Status::Kind::off)
-        juce::Thread::sleep (5);
+    ASSERT_TRUE (support::eventually ([&] { return processor->getEngine().getHistory().getStatus().kind == HistoryRecorder::Status::Kind::off; }));
 
     tick();
     EXPECT_EQ (control<juce::Label> ("historyNote").getText(), "Off: nothing is written. Kept histories stay in " + folder);

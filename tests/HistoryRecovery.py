@@ -16,6 +16,7 @@ import signal
 import struct
 import subprocess
 import sys
+import time
 
 HOST, BUNDLE, WORK = sys.argv[1], sys.argv[2], sys.argv[3]
 RATE = 48000
@@ -87,6 +88,17 @@ def listed(data):
     result = history(data, "list")
     check(result.returncode == 0, "history list runs")
     return [line.split("\t") for line in result.stdout.splitlines() if line]
+
+
+def eventually_listed(data, wanted):
+    """The listing once its sorted states are as wanted: each writer makes its file at its next
+    turn. Bounded only so that a broken build does not hang."""
+    for _ in range(3000):
+        entries = listed(data)
+        if wanted(sorted(e[1] for e in entries)):
+            break
+        time.sleep(0.05)
+    return entries
 
 
 def read_wav(path):
@@ -179,7 +191,7 @@ data = data_folder("two processes")
 first, second = Recording(data, 600, instances=2), Recording(data, 4.0, instances=2)
 first.wait_until_fed(RATE)
 second.wait_until_fed(RATE)
-entries = listed(data)
+entries = eventually_listed(data, lambda states: states == ["live"] * 4)
 check(sorted(e[1] for e in entries) == ["live"] * 4 and len({e[0] for e in entries}) == 4,
       "two processes: four live histories of their own (%s)" % [e[1] for e in entries])
 first.kill()

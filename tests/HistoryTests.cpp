@@ -5,11 +5,10 @@
 // a reader gets back, how a history ends, and what happens to files that are not whole.
 
 #include "EngineSupport.h"
+#include "support/Eventually.h"
 
-#include <chrono>
 #include <cstring>
 #include <fstream>
-#include <thread>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,25 +18,6 @@ namespace quillomat::test
 {
 namespace
 {
-    float signalAt (int channel, std::int64_t index) { return numberedSample (channel, index); }
-
-    // Waits on a condition, never on the clock: the bound only keeps a broken build from hanging.
-    template <typename Condition>
-    bool eventually (Condition&& condition)
-    {
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes (3);
-
-        while (! condition())
-        {
-            if (std::chrono::steady_clock::now() > giveUp)
-                return false;
-
-            std::this_thread::sleep_for (std::chrono::milliseconds (5));
-        }
-
-        return true;
-    }
-
     juce::File freshFolder (const char* name)
     {
         return juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile (name, {});
@@ -75,7 +55,7 @@ protected:
 
             for (int c = 0; c < 2; ++c)
                 for (int i = 0; i < n; ++i)
-                    block.setSample (c, i, silent ? 0.0f : signalAt (c, fed + i));
+                    block.setSample (c, i, silent ? 0.0f : numberedSample (c, fed + i));
 
             playHead.samplePosition = timelineStart + fed;
             engine->record (block.getArrayOfReadPointers(), 2, n, &playHead, rate);
@@ -113,9 +93,9 @@ protected:
 
             for (int i = 0; i < n; ++i)
             {
-                const float expectedLeft = silentFrom0 ? 0.0f : signalAt (0, position + i);
+                const float expectedLeft = silentFrom0 ? 0.0f : numberedSample (0, position + i);
                 ASSERT_EQ (std::memcmp (&left[(size_t) i], &expectedLeft, 4), 0) << "position " << position + i;
-                const float expectedRight = silentFrom0 ? 0.0f : signalAt (1, position + i);
+                const float expectedRight = silentFrom0 ? 0.0f : numberedSample (1, position + i);
                 ASSERT_EQ (std::memcmp (&right[(size_t) i], &expectedRight, 4), 0) << "position " << position + i;
             }
         }
@@ -344,8 +324,8 @@ TEST_F (History, FilesThatAreNotWholeAreRefusedOrReadForWhatIsIntact)
         { "cut inside the header", [] (juce::MemoryBlock& b) { b.setSize (20000); }, "cut short", 0, 0 },
         { "another version", setWord (8, 7, true), "another version", 0, 0 },
         { "not a history", setWord (0, 0x46464952, true), "not a Quillomat history", 0, 0 },
-        { "both headers damaged", setWord (5000, 0xdeadbeef, true), "damaged", 0, 0 },
-        { "one header torn", setWord (5000, 0xdeadbeef, false), nullptr, 0, 24000 },
+        { "both headers damaged", setWord (400, 0xdeadbeef, true), "damaged", 0, 0 },
+        { "one header torn", setWord (400, 0xdeadbeef, false), nullptr, 0, 24000 },
         { "a huge ring", withHeader ([] (history::Header& h) { h.ringSamples = (std::int64_t) 1 << 60; }), "values no recording has", 0, 0 },
         { "a negative first position", withHeader ([] (history::Header& h) { h.firstPosition = -5; }), "values no recording has", 0, 0 },
         { "an end before the first", withHeader ([] (history::Header& h) { h.endPosition = h.firstPosition - 1; }), "values no recording has", 0, 0 },
@@ -500,14 +480,17 @@ TEST_F (History, RandomlyDamagedHistoriesAreRefusedOrReadWithinTheirBounds)
                 put (40 + 8 * (int) (rng() % 4), (std::int64_t) rng() - (std::int64_t) rng() * (std::int64_t) rng());
                 const auto checksum = [&]
                 {
+                    std::uint32_t used;
+                    std::memcpy (&used, raw + slot * history::slotBytes + 12, 4);
                     std::uint64_t hash = 14695981039346656037ull;
 
-                    for (int i = 0; i < 16376; ++i)
-                        hash = (hash ^ raw[slot * history::slotBytes + i]) * 1099511628211ull;
+                    for (std::uint32_t i = 0; i < std::min<std::uint32_t> (used, history::slotBytes); ++i)
+                        if (i < 88 || i >= 96)
+                            hash = (hash ^ raw[slot * history::slotBytes + i]) * 1099511628211ull;
 
                     return hash;
                 }();
-                std::memcpy (raw + slot * history::slotBytes + 16376, &checksum, 8);
+                std::memcpy (raw + slot * history::slotBytes + 88, &checksum, 8);
             }
         }
 

@@ -27,9 +27,10 @@
 //   quillomat-host history export ID FILE [FORMAT]  a kept history as a WAV
 //
 // Each command prints what it saw and exits 0 when everything matched, 1 otherwise.
-// The host keeps the plug-in's preferences file in a private home folder of its own; the
-// plug-in's history and the history commands use the user's data folder ($XDG_DATA_HOME, by
-// default ~/.local/share), so that a history can be recovered after the host is gone.
+// The host keeps the plug-in's preferences file and history in a private home folder of its
+// own, except that "record" and the history commands use the user's data folder
+// ($XDG_DATA_HOME, by default ~/.local/share), so that a history can be recovered after the
+// host is gone.
 
 #include "host/Checks.h"
 #include "host/Fuzz.h"
@@ -152,10 +153,13 @@ int main (int argc, char** argv)
     for (int i = 3; i < argc; ++i)
         extra.add (command == "window" ? cwd.getChildFile (argv[i]).getFullPathName() : juce::String (argv[i]));
 
-    // The plug-in's history stays in the user's data folder, found before HOME moves.
+    // What "record" plays stays in the user's data folder (found before HOME moves), for the
+    // history commands to find; every other command keeps the plug-in's history private too.
     const auto dataFolder = quillomat::userFolder ("XDG_DATA_HOME", ".local/share").getFullPathName();
     quillomat::support::PrivateHome home;
-    setenv ("XDG_DATA_HOME", dataFolder.toRawUTF8(), 1);
+
+    if (command == "record")
+        setenv ("XDG_DATA_HOME", dataFolder.toRawUTF8(), 1);
     juce::ScopedJuceInitialiser_GUI juce;
     return runCommand (command, bundlePath, extra);
 }

@@ -25,12 +25,12 @@ static_assert (std::endian::native == std::endian::little, "the history file is 
 namespace
 {
     constexpr char magic[8] = { 'Q', 'U', 'I', 'L', 'L', 'H', 'S', 'T' };
-    constexpr int hostOffset = 88, trackOffset = 344, pointsOffset = 600, takesOffset = 12888, checksumOffset = 16376;
+    constexpr int checksumOffset = 88, hostOffset = 96, trackOffset = 352, takesOffset = 608, pointsOffset = 864;
     constexpr int pointBytes = 24, takeBytes = 16;
     constexpr int framesPerPage = 4096 / bytesPerFrame;
 
-    static_assert (pointsOffset + maxTimelinePoints * pointBytes == takesOffset);
-    static_assert (takesOffset + maxTakes * takeBytes <= checksumOffset);
+    static_assert (takesOffset + maxTakes * takeBytes == pointsOffset);
+    static_assert (pointsOffset + maxTimelinePoints * pointBytes <= slotBytes);
 
     template <typename T>
     void put (std::uint8_t* slot, int offset, T value) noexcept { std::memcpy (slot + offset, &value, sizeof (T)); }
@@ -43,12 +43,14 @@ namespace
         return value;
     }
 
-    std::uint64_t checksum (const std::uint8_t* bytes, std::size_t size) noexcept
+    // FNV-1a 64 of a header's bytes in use, its own field passed over.
+    std::uint64_t checksum (const std::uint8_t* bytes, std::size_t used) noexcept
     {
         std::uint64_t hash = 14695981039346656037ull;
 
-        for (std::size_t i = 0; i < size; ++i)
-            hash = (hash ^ bytes[i]) * 1099511628211ull;
+        for (std::size_t i = 0; i < used; ++i)
+            if (i < (std::size_t) checksumOffset || i >= (std::size_t) checksumOffset + 8)
+                hash = (hash ^ bytes[i]) * 1099511628211ull;
 
         return hash;
     }
@@ -190,22 +192,30 @@ namespace
 } // namespace
 
 //==============================================================================
-std::optional<std::int64_t> Header::timelineAt (std::int64_t position) const
+bool isSane (const Header& h) noexcept
 {
-    for (auto point = points.rbegin(); point != points.rend(); ++point)
-        if (point->position <= position)
-            return point->playing ? std::optional<std::int64_t> (point->timeline + (position - point->position)) : std::nullopt;
+    const bool pointsInOrder = std::is_sorted (h.points.begin(), h.points.end(), [] (const auto& a, const auto& b) { return a.position < b.position; })
+                               && std::all_of (h.points.begin(), h.points.end(), [&] (const auto& p)
+                                               { return p.position >= 0 && p.position <= h.endPosition && std::abs (p.timeline) < maxTimelineMagnitude; });
 
-    return std::nullopt;
+    return std::isfinite (h.sampleRate) && h.sampleRate > 0.0 && h.sampleRate <= maxSampleRate
+           && h.ringSamples > 0 && h.ringSamples <= quillomat::maxRingSamples
+           && h.firstPosition >= 0 && h.firstPosition <= h.endPosition && h.endPosition - h.firstPosition <= h.ringSamples
+           && h.points.size() <= (std::size_t) maxTimelinePoints && h.takes.size() <= (std::size_t) maxTakes && pointsInOrder;
 }
 
-std::array<std::uint8_t, slotBytes> encodeHeader (const Header& header)
+std::vector<std::uint8_t> encodeHeader (const Header& header)
 {
-    std::array<std::uint8_t, slotBytes> slot {};
+    // The newest points and takes, when there are more than a slot holds.
+    const auto numPoints = std::min<std::size_t> (header.points.size(), maxTimelinePoints);
+    const auto numTakes = std::min<std::size_t> (header.takes.size(), maxTakes);
+    const auto used = (std::size_t) pointsOffset + numPoints * pointBytes;
+
+    std::vector<std::uint8_t> slot (used);
     auto* s = slot.data();
     std::memcpy (s, magic, sizeof (magic));
     put<std::uint32_t> (s, 8, formatVersion);
-    put<std::uint32_t> (s, 12, slotBytes);
+    put<std::uint32_t> (s, 12, (std::uint32_t) used);
     put<std::uint64_t> (s, 16, header.sequence);
     put<std::uint32_t> (s, 24, (std::uint32_t) header.state);
     put<std::uint32_t> (s, 28, 2);
@@ -216,9 +226,6 @@ std::array<std::uint8_t, slotBytes> encodeHeader (const Header& header)
     put<std::int64_t> (s, 64, header.startedMs);
     put<std::int64_t> (s, 72, header.lastWrittenMs);
 
-    // The newest points and takes, when there are more than a slot holds.
-    const auto numPoints = std::min<std::size_t> (header.points.size(), maxTimelinePoints);
-    const auto numTakes = std::min<std::size_t> (header.takes.size(), maxTakes);
     put<std::uint32_t> (s, 80, (std::uint32_t) numPoints);
     put<std::uint32_t> (s, 84, (std::uint32_t) numTakes);
     putName (s, hostOffset, header.host);
@@ -240,25 +247,30 @@ std::array<std::uint8_t, slotBytes> encodeHeader (const Header& header)
         put<std::int64_t> (s, takesOffset + (int) i * takeBytes + 8, take.end);
     }
 
-    put<std::uint64_t> (s, checksumOffset, checksum (s, checksumOffset));
+    put<std::uint64_t> (s, checksumOffset, checksum (s, used));
     return slot;
 }
 
 std::optional<Header> decodeHeader (const std::uint8_t* s, std::size_t size, std::string& why)
 {
-    if (s == nullptr || size < (std::size_t) slotBytes || std::memcmp (s, magic, sizeof (magic)) != 0)
+    if (s == nullptr || size < (std::size_t) pointsOffset || std::memcmp (s, magic, sizeof (magic)) != 0)
     {
         why = "it is not a Quillomat history";
         return std::nullopt;
     }
 
-    if (const auto version = get<std::uint32_t> (s, 8); version != formatVersion || get<std::uint32_t> (s, 12) != slotBytes)
+    if (const auto version = get<std::uint32_t> (s, 8); version != formatVersion)
     {
         why = "it was written by another version of Quillomat (history version " + std::to_string (version) + ")";
         return std::nullopt;
     }
 
-    if (get<std::uint64_t> (s, checksumOffset) != checksum (s, checksumOffset))
+    // The bytes in use: the fixed part and the points it counts, within the slot.
+    const auto used = (std::size_t) get<std::uint32_t> (s, 12);
+
+    if (get<std::uint32_t> (s, 80) > (std::uint32_t) maxTimelinePoints || used > size
+        || used != (std::size_t) pointsOffset + get<std::uint32_t> (s, 80) * (std::size_t) pointBytes
+        || get<std::uint64_t> (s, checksumOffset) != checksum (s, used))
     {
         why = "its header is damaged";
         return std::nullopt;
@@ -273,23 +285,9 @@ std::optional<Header> decodeHeader (const std::uint8_t* s, std::size_t size, std
     header.endPosition = get<std::int64_t> (s, 56);
     header.startedMs = get<std::int64_t> (s, 64);
     header.lastWrittenMs = get<std::int64_t> (s, 72);
-    const auto numPoints = get<std::uint32_t> (s, 80);
-    const auto numTakes = get<std::uint32_t> (s, 84);
-
-    const bool sane = state <= 1 && get<std::uint32_t> (s, 28) == 2
-                      && std::isfinite (header.sampleRate) && header.sampleRate >= minSampleRate && header.sampleRate <= maxSampleRate
-                      && header.ringSamples > 0 && header.ringSamples <= maxRingSamples
-                      && header.firstPosition >= 0 && header.firstPosition <= header.endPosition
-                      && header.endPosition - header.firstPosition <= header.ringSamples
-                      && numPoints <= (std::uint32_t) maxTimelinePoints && numTakes <= (std::uint32_t) maxTakes;
-
-    if (! sane)
-    {
-        why = "its header holds values no recording has";
-        return std::nullopt;
-    }
-
-    header.state = (Header::State) state;
+    const auto numPoints = get<std::uint32_t> (s, 80); // checked against the bytes in use above
+    const auto numTakes = std::min<std::uint32_t> (get<std::uint32_t> (s, 84), maxTakes);
+    header.state = state == 1 ? Header::State::closed : Header::State::recording;
     header.host = getName (s, hostOffset);
     header.track = getName (s, trackOffset);
 
@@ -301,10 +299,16 @@ std::optional<Header> decodeHeader (const std::uint8_t* s, std::size_t size, std
 
     for (std::uint32_t i = 0; i < numTakes; ++i)
     {
-        const TakeMark take { get<std::int64_t> (s, takesOffset + (int) i * takeBytes), get<std::int64_t> (s, takesOffset + (int) i * takeBytes + 8) };
+        const TakeSpan take { get<std::int64_t> (s, takesOffset + (int) i * takeBytes), get<std::int64_t> (s, takesOffset + (int) i * takeBytes + 8) };
 
         if (take.start < take.end)
             header.takes.push_back (take);
+    }
+
+    if (state > 1 || get<std::uint32_t> (s, 28) != 2 || get<std::uint32_t> (s, 84) > (std::uint32_t) maxTakes || ! isSane (header))
+    {
+        why = "its header holds values no recording has";
+        return std::nullopt;
     }
 
     return header;
@@ -326,9 +330,9 @@ Writer::~Writer()
 
 std::unique_ptr<Writer> Writer::create (const juce::File& folder, Header& header, juce::String& why)
 {
-    if (header.ringSamples <= 0 || header.ringSamples > maxRingSamples)
+    if (! isSane (header))
     {
-        why = "the recording has no length";
+        why = "the recording cannot be kept in a history (its rate or length is out of range)";
         return nullptr;
     }
 
@@ -390,6 +394,7 @@ bool Writer::fail (const char* what)
 bool Writer::writeHeader (Header& header)
 {
     ++header.sequence;
+    // Only the bytes in use: a slot's unused end is never read.
     const auto slot = encodeHeader (header);
     return writeAll (fd, slot.data(), slot.size(), (std::int64_t) (header.sequence % 2) * slotBytes) || fail ("the history's header cannot be written");
 }
@@ -447,6 +452,11 @@ bool Writer::writeFrames (std::int64_t position, const float* interleaved, int n
     }
 
     return true;
+}
+
+void Writer::startWriteBack()
+{
+    ::sync_file_range (fd, 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
 bool Writer::sync()
@@ -524,6 +534,8 @@ std::unique_ptr<Reader> Reader::open (const juce::File& file, juce::String& why)
 
     return std::unique_ptr<Reader> (new Reader (fd, std::move (*best)));
 }
+
+bool Reader::isLive() const { return lockedElsewhere (fd); }
 
 bool Reader::readFrames (std::int64_t position, int numFrames, float* left, float* right) const
 {
@@ -609,19 +621,18 @@ std::vector<Entry> list (const juce::File& folder)
         entry.bytesOnDisk = (std::int64_t) info.st_blocks * 512;
         entry.modifiedMs = (std::int64_t) info.st_mtim.tv_sec * 1000 + info.st_mtim.tv_nsec / 1000000;
 
-        if (isLive (entry.file))
-            entry.status = Entry::Status::live;
-
         if (auto reader = Reader::open (entry.file, entry.why))
         {
             entry.header = reader->getHeader();
 
-            if (entry.status != Entry::Status::live)
+            if (reader->isLive())
+                entry.status = Entry::Status::live;
+            else
                 entry.status = entry.header.state == Header::State::closed ? Entry::Status::closed : Entry::Status::endedUnexpectedly;
         }
-        else if (entry.status != Entry::Status::live)
+        else
         {
-            entry.status = Entry::Status::unreadable;
+            entry.status = isLive (entry.file) ? Entry::Status::live : Entry::Status::unreadable;
         }
 
         entries.push_back (std::move (entry));

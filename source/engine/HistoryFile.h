@@ -5,6 +5,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include "CaptureMath.h"
+#include "TimelineLog.h"
+
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -26,23 +29,27 @@ namespace quillomat::history
 //                      Position p (the ring's count of samples before it) lies at frame
 //                      p mod ringSamples, as in the ring.
 //
-// A header slot, at these byte offsets:
-//     0  "QUILLHST"            8  version (u32)         12  slot size (u32)
+// A header slot, at these byte offsets (only the bytes in use are written and checked):
+//     0  "QUILLHST"            8  version (u32)         12  bytes in use (u32)
 //    16  sequence (u64)       24  state (u32: 0 recording, 1 closed)
 //    28  channels (u32, 2)    32  sample rate (f64)     40  ringSamples (i64)
 //    48  first position (i64): the oldest position the audio holds intact
 //    56  end position (i64): one past the newest
 //    64  started, 72 last written (i64, ms since 1970)
 //    80  timeline points (u32)  84  takes (u32)
-//    88  host name, 344 track name (256 bytes each, UTF-8, zero-padded)
-//   600  timeline points: up to 512 of { position i64, timeline i64, playing u32, 0 u32 }
-// 12888  takes: up to 16 of { start i64, end i64 }
-// 16376  FNV-1a 64 of bytes [0, 16376)
+//    88  FNV-1a 64 of the bytes in use, these eight passed over
+//    96  host name, 352 track name (256 bytes each, UTF-8, zero-padded)
+//   608  takes: 16 of { start i64, end i64 }, unused ones zero
+//   864  timeline points: up to 512 of { position i64, timeline i64, playing u32, 0 u32 };
+//        the bytes in use end after the last
 //
 // The header is written to the two slots in turn, each with a higher sequence; a reader takes
 // the valid slot of the higher sequence, so a header torn by a power cut leaves the one before.
 // Before audio overwrites frames, a header saying the positions there are gone is written;
-// after the audio, one that claims it. So a header never claims audio that is not on disk.
+// after the audio, one that claims it. So, for a process that crashes or is killed (the kernel
+// keeps every write it made), a header never claims audio that is not there. A power cut may
+// leave the newest second or so inconsistent: the disk is synced every second, not after each
+// header.
 //
 // Silence takes no space: the file starts sparse, and whole pages of exact zeros are punched
 // out as holes rather than written.
@@ -58,8 +65,8 @@ inline constexpr int bytesPerFrame = 8;
 inline constexpr int maxTimelinePoints = 512;
 inline constexpr int maxTakes = 16;
 inline constexpr int maxNameBytes = 255;
-inline constexpr double minSampleRate = 1000.0, maxSampleRate = 1.0e6;
-inline constexpr std::int64_t maxRingSamples = (std::int64_t) 600 * 768000;
+inline constexpr double maxSampleRate = 1.0e7;
+inline constexpr std::int64_t maxTimelineMagnitude = (std::int64_t) 1 << 62;
 inline constexpr const char* fileSuffix = ".qhist";
 
 struct TimelinePoint
@@ -69,13 +76,6 @@ struct TimelinePoint
     bool playing = false;
 
     bool operator== (const TimelinePoint&) const = default;
-};
-
-struct TakeMark
-{
-    std::int64_t start = 0, end = 0;
-
-    bool operator== (const TakeMark&) const = default;
 };
 
 struct Header
@@ -94,15 +94,21 @@ struct Header
     std::int64_t startedMs = 0, lastWrittenMs = 0;
     std::string host, track;
     std::vector<TimelinePoint> points; // oldest first
-    std::vector<TakeMark> takes;
+    std::vector<TakeSpan> takes;
 
     std::int64_t lengthInFrames() const noexcept { return endPosition - firstPosition; }
 
     // The host timeline's sample for a position, when it was recorded while the transport played.
-    std::optional<std::int64_t> timelineAt (std::int64_t position) const;
+    std::optional<std::int64_t> timelineAt (std::int64_t position) const { return timelineAmong (points, position); }
 };
 
-std::array<std::uint8_t, slotBytes> encodeHeader (const Header&);
+// A header this version writes and reads: a rate, a ring no longer than the plug-in's, the
+// positions within one ring, and the timeline points in order, within the positions written.
+// The writer checks what it is about to write by the same rule the reader checks what it read.
+bool isSane (const Header&) noexcept;
+
+// A header slot's bytes in use.
+std::vector<std::uint8_t> encodeHeader (const Header&);
 
 // The header a slot holds, or none (with why) when it is not one this version wrote whole.
 std::optional<Header> decodeHeader (const std::uint8_t* slot, std::size_t size, std::string& why);
@@ -131,6 +137,10 @@ public:
     // Writes frames of positions [position, position + numFrames) from interleaved samples, at
     // most one ring's worth; pages of exact silence become holes. False on a failed write.
     bool writeFrames (std::int64_t position, const float* interleaved, int numFrames);
+
+    // Starts putting what was written on the disk, without waiting for it: the next sync then
+    // has little left to wait for.
+    void startWriteBack();
 
     // Puts what was written on the disk. False on failure.
     bool sync();
@@ -162,6 +172,9 @@ public:
     ~Reader();
 
     const Header& getHeader() const noexcept { return header; }
+
+    // Whether a process still writes it.
+    bool isLive() const;
 
     // Frames [position, position + numFrames) into two channels; all of them must lie within
     // the header's first and end positions. False when the file cannot give them.

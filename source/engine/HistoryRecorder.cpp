@@ -57,7 +57,7 @@ void HistoryWriterThread::remove (HistoryRecorder& recorder)
 
 void HistoryWriterThread::run()
 {
-    juce::Thread::setCurrentThreadName ("Quillomat history");
+    juce::Thread::setCurrentThreadName ("Quillomat hist"); // Linux keeps names of 15 bytes at most
     std::unique_lock<std::mutex> guard (lock);
 
     while (! stopping)
@@ -116,7 +116,7 @@ void HistoryRecorder::writeAvailable()
     {
         finishFile();
         failed = false;
-        publish();
+        publish (false);
         return;
     }
 
@@ -137,24 +137,21 @@ void HistoryRecorder::writeAvailable()
     // Nothing but leading silence yet: no file.
     if (state.validSamples <= 0)
     {
-        publish();
+        publish (true);
         return;
     }
 
-    if ((file != nullptr || startFile (state)) && copyToFile (state) && lastSyncMs + syncIntervalMs <= nowMs())
+    if ((file != nullptr || startFile (state)) && copyToFile (state))
     {
-        if (file->sync())
-        {
+        if (lastSyncMs + syncIntervalMs > nowMs())
+            file->startWriteBack();
+        else if (file->sync())
             lastSyncMs = nowMs();
-            syncedPosition = header.endPosition;
-        }
         else
-        {
             stop (file->getError());
-        }
     }
 
-    publish();
+    publish (true);
 }
 
 bool HistoryRecorder::startFile (const CaptureRing::State& state)
@@ -171,7 +168,6 @@ bool HistoryRecorder::startFile (const CaptureRing::State& state)
     header.firstPosition = header.endPosition = std::max<std::int64_t> (0, state.writtenSamples - state.validSamples);
     header.startedMs = header.lastWrittenMs = nowMs();
     generation = state.generation;
-    syncedPosition = header.endPosition;
     lastSyncMs = nowMs();
     refreshMarks();
 
@@ -258,9 +254,13 @@ void HistoryRecorder::refreshMarks()
 {
     header.points.clear();
 
+    // The last point at or before the oldest position kept starts the list; points of audio not
+    // in the file yet wait for it.
     for (const auto& point : timeline.pointsOf (generation))
     {
-        // The last point at or before the oldest position kept starts the list.
+        if (point.position > header.endPosition)
+            break;
+
         if (point.position <= header.firstPosition)
             header.points.clear();
 
@@ -271,7 +271,7 @@ void HistoryRecorder::refreshMarks()
 
     for (const auto& take : takes.getRecentTakes())
         if (take.generation == generation && take.end > header.firstPosition)
-            header.takes.insert (header.takes.begin(), { take.start, take.end });
+            header.takes.insert (header.takes.begin(), TakeSpan { take.start, take.end });
 
     const std::lock_guard<std::mutex> guard (statusLock);
     header.host = hostName.toStdString();
@@ -287,8 +287,8 @@ void HistoryRecorder::finishFile()
     header.state = history::Header::State::closed;
     header.lastWrittenMs = nowMs();
 
-    if (file->writeHeader (header) && file->sync())
-        syncedPosition = header.endPosition;
+    if (file->writeHeader (header))
+        file->sync();
 
     file.reset();
 }
@@ -305,9 +305,8 @@ void HistoryRecorder::stop (juce::String why) // a copy: it may be the closing f
     status.problem = std::move (why);
 }
 
-void HistoryRecorder::publish()
+void HistoryRecorder::publish (bool keep)
 {
-    const bool keep = settings.getHistoryPrefs().keep;
     const std::lock_guard<std::mutex> guard (statusLock);
 
     if (! keep)
@@ -321,12 +320,7 @@ void HistoryRecorder::publish()
         status.problem = {};
 
     if (file != nullptr)
-    {
-        status.file = file->getFile();
-        status.firstPosition = header.firstPosition;
         status.endPosition = header.endPosition;
-        status.syncedPosition = syncedPosition;
-    }
 }
 
 } // namespace quillomat

@@ -22,13 +22,13 @@ namespace quillomat
 
 class HistoryRecorder;
 
-// The one thread per process that writes every instance's history file. It wakes ten times a
+// The one thread per process that writes every instance's history file. It wakes four times a
 // second and lets each recorder write what its ring recorded since; a recorder that is going
 // waits only for its own turn to end, never for the others'.
 class HistoryWriterThread
 {
 public:
-    static constexpr int periodMs = 100;
+    static constexpr int periodMs = 250;
 
     HistoryWriterThread();
     ~HistoryWriterThread();
@@ -79,10 +79,8 @@ public:
         };
 
         Kind kind = Kind::waiting;
-        juce::File file;
         juce::String problem;
-        std::int64_t firstPosition = 0, endPosition = 0; // what the file holds of the ring's recording
-        std::int64_t syncedPosition = 0;                 // what is on the disk for certain
+        std::int64_t endPosition = 0; // the ring position the file holds up to
     };
 
     Status getStatus() const;
@@ -97,7 +95,7 @@ private:
     bool copyToFile (const CaptureRing::State&);
     void refreshMarks();
     void stop (juce::String why);
-    void publish();
+    void publish (bool keep);
 
     const CaptureRing& ring;
     const TimelineLog& timeline;
@@ -112,7 +110,6 @@ private:
     juce::uint32 failedGeneration = 0;
     bool failed = false;
     std::int64_t lastSyncMs = 0;
-    std::int64_t syncedPosition = 0;
     juce::HeapBlock<float> planar, interleaved;
 
     mutable std::mutex statusLock;

@@ -16,8 +16,6 @@ namespace quillomat
 namespace
 {
     const char* const stateTag = "QuillomatState";
-    const char* const stateAttributes[] = { "editorWidth", "editorHeight", "zoomFactor", "ampScale",
-                                            "hueOffset", "showGrid", "bufferSeconds" };
 
     const char* const legacyPreferencesFolder = "Tervalen Audio";
 
@@ -128,37 +126,17 @@ namespace
     }
 
     // Where the preferences file was kept before it moved under the user's configuration folder.
-    juce::File legacyPreferencesFile (const juce::PropertiesFile::Options& options)
+    juce::File legacyPreferencesFile (juce::PropertiesFile::Options options)
     {
-       #if JUCE_LINUX || JUCE_BSD
-        return juce::File ("~").getChildFile (legacyPreferencesFolder).getChildFile (options.applicationName + options.filenameSuffix);
-       #else
+        options.folderName = legacyPreferencesFolder;
         return options.getDefaultFile();
-       #endif
     }
 
-    // Moves a file without ever losing it: renamed, or else copied whole and only then removed.
+    // Moves a file without ever losing it: JUCE renames it, or copies it and removes the copy
+    // again when the original cannot go.
     bool moveWhole (const juce::File& from, const juce::File& to)
     {
-        std::error_code error;
-        const std::filesystem::path source (from.getFullPathName().toStdString()), target (to.getFullPathName().toStdString());
-        std::filesystem::create_directories (target.parent_path(), error);
-        std::filesystem::rename (source, target, error);
-
-        if (! error)
-            return true;
-
-        juce::MemoryBlock original, copied;
-
-        if (! from.loadFileAsData (original) || ! to.replaceWithData (original.getData(), original.getSize())
-            || ! to.loadFileAsData (copied) || copied != original)
-        {
-            to.deleteFile();
-            return false;
-        }
-
-        from.deleteFile();
-        return true;
+        return to.getParentDirectory().createDirectory().wasOk() && from.moveFileTo (to);
     }
 
     // The preferences file to use. One kept in the old place of our own is moved to the new place

@@ -25,18 +25,8 @@ void TimelineLog::noteBlock (std::uint32_t generation, std::int64_t position, in
 
 std::optional<std::int64_t> TimelineLog::timelineAt (std::uint32_t generation, std::int64_t position) const
 {
-    for (const auto& point : points.newestFirst())
-    {
-        if (point.generation != generation || point.position > position)
-            continue;
-
-        if (point.playing == 0)
-            return std::nullopt;
-
-        return point.timeline + (position - point.position);
-    }
-
-    return std::nullopt; // before the oldest point kept
+    // None before the oldest point kept.
+    return timelineAmong (pointsOf (generation), position);
 }
 
 std::vector<TimelineLog::Point> TimelineLog::pointsOf (std::uint32_t generation) const

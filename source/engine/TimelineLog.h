@@ -12,6 +12,19 @@
 namespace quillomat
 {
 
+// The timeline sample of a position among a recording's points (oldest first; each with a
+// position, a timeline sample and whether the transport played): counted on from the last point
+// at or before it, none when that point was not playing or there is none.
+template <typename Points>
+std::optional<std::int64_t> timelineAmong (const Points& oldestFirst, std::int64_t position)
+{
+    for (auto point = oldestFirst.rbegin(); point != oldestFirst.rend(); ++point)
+        if (point->position <= position)
+            return point->playing ? std::optional<std::int64_t> (point->timeline + (position - point->position)) : std::nullopt;
+
+    return std::nullopt;
+}
+
 // Where the recording lies on the host's timeline. While the transport plays, each recorded
 // sample has the timeline sample the play head gave it; the log keeps only the points where
 // that stopped running on with the recording (a start, a stop, a loop, a locate, or audio

@@ -69,7 +69,8 @@ void SettingsBinding::tick()
     if (ticksUntilSaving > 0 && --ticksUntilSaving == 0)
         saveWaitingPreferences();
 
-    showHistoryNote();
+    if (preferences.isVisible())
+        showHistoryNote();
 }
 
 // Where the history goes, or why it is not kept; the writer's thread may change it any time.

@@ -11,8 +11,14 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cerrno>
+#include <cmath>
+#include <cstring>
 #include <iostream>
 #include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace quillomat::host
 {
@@ -23,11 +29,28 @@ namespace
         return juce::Time (ms).formatted ("%Y-%m-%d %H:%M:%S");
     }
 
-    // Tabs and line breaks in a name would split its line.
+    // A name as the history holds it (without control characters), or "-".
     juce::String field (const std::string& text)
     {
-        const auto name = juce::String::fromUTF8 (text.data(), (int) text.size()).replaceCharacters ("\t\r\n", "   ");
-        return name.isEmpty() ? juce::String ("-") : name;
+        return text.empty() ? juce::String ("-") : juce::String::fromUTF8 (text.data(), (int) text.size());
+    }
+
+    // Makes the file as a new one, never through a link or over a file that is there.
+    bool createNew (const juce::File& file)
+    {
+        const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        return fd >= 0 && ::close (fd) == 0;
+    }
+
+    bool syncToDisk (const juce::File& file)
+    {
+        const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        const bool synced = fd >= 0 && ::fsync (fd) == 0;
+
+        if (fd >= 0)
+            ::close (fd);
+
+        return synced;
     }
 
     // A host's state choosing a five-minute ring.
@@ -104,9 +127,10 @@ bool runHistoryList (const juce::File& folder, Report&)
     {
         const auto& h = entry.header;
 
-        if (entry.status == history::Entry::Status::unreadable)
+        // One that cannot be read (a live one too) says why, without a header's fields.
+        if (entry.why.isNotEmpty())
         {
-            std::cout << entry.id << "\tunreadable\t" << entry.why << std::endl;
+            std::cout << entry.id << '\t' << history::describe (entry.status) << '\t' << entry.why << std::endl;
             continue;
         }
 
@@ -153,9 +177,10 @@ bool runHistoryExport (const juce::File& folder, const juce::String& id, const j
     if (timeline.has_value() && *timeline >= 0)
         metadata = juce::WavAudioFormat::createBWAVMetadata ("Quillomat history " + id, "Quillomat", {}, juce::Time (header.startedMs), *timeline, {});
 
-    if (destination.exists())
+    if (! createNew (destination))
     {
-        report.check (false, destination.getFullPathName() + " is there already: it is left as it is");
+        report.check (false, destination.getFullPathName() + " cannot be made as a new file (" + juce::String (std::strerror (errno))
+                                 + "): anything there is left as it is");
         return false;
     }
 
@@ -178,17 +203,26 @@ bool runHistoryExport (const juce::File& folder, const juce::String& id, const j
 
     stream.release(); // the writer owns it now
     juce::AudioBuffer<float> chunk (2, 65536);
+    const bool integer = infoOf (*format).bitsPerSample < 32;
     bool ok = true;
 
     for (auto position = header.firstPosition; position < header.endPosition && ok;)
     {
         const int n = (int) std::min<std::int64_t> (65536, header.endPosition - position);
-        ok = reader->readFrames (position, n, chunk.getWritePointer (0), chunk.getWritePointer (1)) && writer->writeFromAudioSampleBuffer (chunk, 0, n);
+        ok = reader->readFrames (position, n, chunk.getWritePointer (0), chunk.getWritePointer (1));
+
+        // An integer file has no number for what is not one: silence, as a take's file has.
+        for (int c = 0; c < 2 && integer; ++c)
+            for (float* sample = chunk.getWritePointer (c); sample < chunk.getWritePointer (c) + n; ++sample)
+                *sample = std::isfinite (*sample) ? *sample : 0.0f;
+
+        ok = ok && writer->writeFromAudioSampleBuffer (chunk, 0, n);
         position += n;
     }
 
     ok = writer->flush() && ok;
     writer.reset();
+    ok = ok && syncToDisk (destination);
 
     if (! ok)
     {
