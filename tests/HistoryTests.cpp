@@ -142,6 +142,26 @@ TEST_F (History, AClosedHistoryHoldsAllItRecordedWithItsRateTimelineAndNames)
     expectSignal (*reader, 0, 3 * 48000);
 }
 
+// A play head far beyond any session (a host's bug) costs the history its place on the timeline,
+// never the audio.
+TEST_F (History, AnAbsurdTimelineIsKeptAsNoneAndTheAudioStays)
+{
+    timelineStart = (std::int64_t) 1 << 62;
+    prepare (48000.0);
+    play (48000);
+    engine.reset();
+
+    const auto kept = entries();
+    ASSERT_EQ (kept.size(), 1u);
+    ASSERT_EQ (kept[0].status, history::Entry::Status::closed) << kept[0].why;
+    EXPECT_EQ (kept[0].header.timelineAt (0), std::nullopt);
+
+    juce::String why;
+    const auto reader = history::Reader::open (kept[0].file, why);
+    ASSERT_NE (reader, nullptr) << why;
+    expectSignal (*reader, 0, 48000);
+}
+
 TEST_F (History, TheFileFollowsTheRingAroundItsEnd)
 {
     prepare (8000.0); // a two-minute ring of 960,000 samples

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 
 namespace quillomat
 {
@@ -264,7 +265,10 @@ void HistoryRecorder::refreshMarks()
         if (point.position <= header.firstPosition)
             header.points.clear();
 
-        header.points.push_back ({ point.position, point.timeline, point.playing != 0 });
+        // A timeline no host plays on (an absurd play head) is kept as none, not as a file its
+        // reader would refuse.
+        const bool usable = point.playing != 0 && std::abs (point.timeline) < history::maxTimelineMagnitude;
+        header.points.push_back ({ point.position, usable ? point.timeline : 0, usable });
     }
 
     header.takes.clear();
