@@ -14,10 +14,12 @@ QuillomatAudioProcessorEditor::QuillomatAudioProcessorEditor (QuillomatAudioProc
       sleekLookAndFeel (std::make_unique<SleekLookAndFeel>())
 {
     // Who hears of a change of hold, in this order: the export that reads the copy stops, the
-    // copy catches up, the view holds what it showed, the Freeze button shows it.
+    // copy catches up, the view holds what it showed, a kept history left is forgotten, the
+    // Freeze button shows it.
     hold.addListener (&takeFiles);
     hold.addListener (&follower);
     hold.addListener (&waveformView);
+    hold.addListener (&recovery);
     hold.addListener (this);
 
     // Opening the window always switches Playback Capture on and resumes the live view.
@@ -25,6 +27,7 @@ QuillomatAudioProcessorEditor::QuillomatAudioProcessorEditor (QuillomatAudioProc
     toolbar.showCaptureOn (true);
     hold.release();
     wireToolbar();
+    wireRecovery();
 
     sleekLookAndFeel->refreshIcon = juce::Drawable::createFromImageData (
         BinaryData::refresh_24dp_1F1F1F_FILL0_wght400_GRAD0_opsz24_svg,
@@ -42,12 +45,16 @@ QuillomatAudioProcessorEditor::QuillomatAudioProcessorEditor (QuillomatAudioProc
             performExternalDragDropOfFiles ({ file.getFullPathName() }, false, this);
     };
 
-    // From the bottom: the background, the waveform, the preferences over it, the controls over
-    // both, the tip and the status line.
+    // From the bottom: the background, the waveform and the bar over a history it shows, the
+    // preferences and the histories' list over them, the controls over all, the news of a
+    // session that ended unexpectedly, the tip and the status line.
     addAndMakeVisible (backdrop);
     addAndMakeVisible (waveformView);
+    addChildComponent (historyBar);
     addChildComponent (preferences);
+    addChildComponent (recoveryPanel);
     addAndMakeVisible (toolbar);
+    addChildComponent (recoveryNotice);
     addChildComponent (reaperHint);
     addChildComponent (status);
 
@@ -74,6 +81,7 @@ QuillomatAudioProcessorEditor::~QuillomatAudioProcessorEditor()
     hold.release();
 
     hold.removeListener (this);
+    hold.removeListener (&recovery);
     hold.removeListener (&waveformView);
     hold.removeListener (&follower);
     hold.removeListener (&takeFiles);
@@ -92,6 +100,56 @@ void QuillomatAudioProcessorEditor::wireToolbar()
 
     toolbar.onCaptureClicked = [this] (bool on) { switchCapture (on); };
     toolbar.onRefreshClicked = [this] { refresh(); };
+}
+
+// The kept histories: the news of any that ended unexpectedly, once per process; the list, from
+// the news, the preferences or the bar over a history shown; the way back to live.
+void QuillomatAudioProcessorEditor::wireRecovery()
+{
+    recovery.refresh();
+
+    if (recovery.takeNewEndings())
+        recoveryNotice.show();
+
+    recoveryNotice.onShowRequested = [this] { showKeptHistories(); };
+    preferences.onKeptHistoriesRequested = [this]
+    {
+        setPreferencesVisible (false);
+        showKeptHistories();
+    };
+    historyBar.onListRequested = [this] { showKeptHistories(); };
+    historyBar.onBackToLive = [this] { recovery.backToLive(); };
+
+    recoveryPanel.onCloseRequested = [this] { recoveryPanel.setVisible (false); };
+    recoveryPanel.onOpen = [this] (const juce::String& id)
+    {
+        if (recovery.open (id))
+            recoveryPanel.setVisible (false);
+    };
+    recoveryPanel.onDelete = [this] (const juce::String& id)
+    {
+        recovery.remove (id);
+        listKeptHistories();
+        recoveryPanel.chooseRow (-1); // a second press deletes nothing until a row is chosen
+    };
+}
+
+void QuillomatAudioProcessorEditor::showKeptHistories()
+{
+    recoveryNotice.setVisible (false);
+    recovery.refresh();
+    listKeptHistories();
+    recoveryPanel.setVisible (true);
+}
+
+void QuillomatAudioProcessorEditor::listKeptHistories()
+{
+    std::vector<RecoveryPanel::Row> rows;
+
+    for (const auto& entry : recovery.getEntries())
+        rows.push_back ({ entry.id, describeHistory (entry), entry.status != history::Entry::Status::unreadable });
+
+    recoveryPanel.showRows (std::move (rows), recovery.getFolder().getFullPathName());
 }
 
 void QuillomatAudioProcessorEditor::viewHoldChanged (ViewHold::Mode)
@@ -144,6 +202,9 @@ void QuillomatAudioProcessorEditor::resized()
     backdrop.setBounds (window);
     waveformView.placeIn (window);
     preferences.setBounds (window);
+    recoveryPanel.setBounds (window);
+    recoveryNotice.setBounds (layout::recoveryNotice (window));
+    historyBar.setBounds (layout::historyBar (window));
     toolbar.setBounds (window);
     reaperHint.setBounds (layout::reaperHint (window));
     status.setBounds (layout::statusToast (window));
@@ -172,6 +233,12 @@ bool QuillomatAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
     if (preferences.isVisible())
     {
         setPreferencesVisible (false);
+        return true;
+    }
+
+    if (recoveryPanel.isVisible())
+    {
+        recoveryPanel.setVisible (false);
         return true;
     }
 
@@ -215,6 +282,7 @@ void QuillomatAudioProcessorEditor::takeMarkClicked (int first, int last)
 void QuillomatAudioProcessorEditor::timerCallback()
 {
     engine.getSettings().deliverPendingChanges(); // a state a host restored on its own thread
+    recovery.tick();
     follower.followTheRing();
     tickReaperHint();
     waveformView.advanceAnimations (engine.getRing().getLevel());
@@ -225,6 +293,7 @@ void QuillomatAudioProcessorEditor::timerCallback()
     status.tick();
     waveformView.settleResize();
     waveformView.showNotice (follower.describeRecording (processor.isAudioInputOpen()));
+    historyBar.showHistory (recovery.getShown() != nullptr ? describeHistory (*recovery.getShown()) : juce::String());
     backdrop.showLogo (waveformView.getVisibleSamples() > 0 || ! processor.isAudioInputOpen());
 }
 

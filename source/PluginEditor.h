@@ -8,8 +8,12 @@
 
 #include "engine/Settings.h"
 #include "ui/CaptureFollower.h"
+#include "ui/HistoryBar.h"
+#include "ui/HistoryRecovery.h"
 #include "ui/PreferencesPanel.h"
 #include "ui/ReaperHintToast.h"
+#include "ui/RecoveryNotice.h"
+#include "ui/RecoveryPanel.h"
 #include "ui/RingMirror.h"
 #include "ui/SettingsBinding.h"
 #include "ui/SleekLookAndFeel.h"
@@ -33,8 +37,12 @@ class QuillomatAudioProcessor;
 //    let go of, and the recent takes marked;
 //  - TakeFiles: the selection written as a file, for a drag, the selection's menu or a key;
 //  - SettingsBinding: the controls and the look kept in step with the settings;
-//  - WindowBackdrop, Toolbar, PreferencesPanel, ReaperHintToast and StatusToast: the background
-//    and logo, the controls, the settings overlay, the REAPER tip and the status line.
+//  - HistoryRecovery: the histories kept on disk, and one shown in the view in place of the
+//    live recording;
+//  - WindowBackdrop, Toolbar, PreferencesPanel, RecoveryPanel, RecoveryNotice, HistoryBar,
+//    ReaperHintToast and StatusToast: the background and logo, the controls, the settings
+//    overlay, the kept histories' list, the news of a session that ended unexpectedly, the bar
+//    over a history shown, the REAPER tip and the status line.
 //
 // A 60 Hz timer ticks the parts. Message thread only.
 class QuillomatAudioProcessorEditor : public juce::AudioProcessorEditor,
@@ -62,7 +70,11 @@ public:
     // The parts a caller asks to change the view's hold or to act on the selection's file.
     quillomat::ViewHold& getViewHold() noexcept { return hold; }
     quillomat::TakeFiles& getTakeFiles() noexcept { return takeFiles; }
+    quillomat::HistoryRecovery& getHistoryRecovery() noexcept { return recovery; }
     const quillomat::StatusToast& getStatus() const noexcept { return status; }
+
+    // The kept histories' list, read afresh.
+    void showKeptHistories();
 
 private:
     // WaveformView::Host
@@ -77,6 +89,8 @@ private:
 
     void wireToolbar();
     void setPreferencesVisible (bool);
+    void wireRecovery();
+    void listKeptHistories();
     void switchCapture (bool on);
     void refresh();
     void tickReaperHint();
@@ -90,12 +104,17 @@ private:
     quillomat::WindowBackdrop backdrop;
     quillomat::WaveformView waveformView { mirror, hold, *this };
     quillomat::PreferencesPanel preferences;
+    quillomat::RecoveryPanel recoveryPanel;
+    quillomat::RecoveryNotice recoveryNotice;
+    quillomat::HistoryBar historyBar;
     quillomat::Toolbar toolbar;
     quillomat::ReaperHintToast reaperHint;
     quillomat::StatusToast status;
     quillomat::TakeFiles takeFiles { mirror, waveformView, engine, status }; // after the copy it reads, so it stops first
     quillomat::CaptureFollower follower { engine, mirror, waveformView, hold, [this] { return takeFiles.isWriting(); } };
     quillomat::SettingsBinding settingsBinding { engine, toolbar, preferences, waveformView };
+    quillomat::HistoryRecovery recovery { engine.getHistory().getFolder(), mirror, waveformView, hold, status,
+                                          [this] { return takeFiles.isWriting(); } };
 
     int lastEditorWidth = 900, lastEditorHeight = 420;
 

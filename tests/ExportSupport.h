@@ -2,7 +2,7 @@
 // Copyright (C) 2026 Tervalen Audio. Licensed under the GPL, version 3 or later.
 //
 // What the export tests share: a window whose takes go into a folder of the test's own, and
-// independent readers of the files it writes (sox, soxi and flac).
+// independent readers of the files it writes (sox, soxi and flac, and a WAV's "bext" chunk).
 
 #pragma once
 
@@ -64,6 +64,42 @@ inline float takeSample (int channel, int index)
 {
     const float v = (float) (index % 4000 + 1) / 8192.0f;
     return channel == 0 ? v : -0.5f * v;
+}
+
+// A WAV file's "bext" chunk, read straight from its bytes.
+struct Bext
+{
+    juce::String originator;
+    std::uint64_t timeReference = 0;
+};
+
+inline std::optional<Bext> readBext (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+
+    if (! file.loadFileAsData (bytes) || bytes.getSize() < 12)
+        return std::nullopt;
+
+    const auto* raw = static_cast<const char*> (bytes.getData());
+
+    for (size_t at = 12; at + 8 <= bytes.getSize();)
+    {
+        const auto size = (size_t) juce::ByteOrder::littleEndianInt (raw + at + 4);
+
+        if (std::memcmp (raw + at, "bext", 4) == 0 && at + 8 + 346 <= bytes.getSize())
+        {
+            const char* data = raw + at + 8;
+            Bext bext;
+            bext.originator = juce::String (juce::CharPointer_UTF8 (data + 256), 32).trimEnd();
+            bext.timeReference = juce::ByteOrder::littleEndianInt (data + 338)
+                               | ((std::uint64_t) juce::ByteOrder::littleEndianInt (data + 342) << 32);
+            return bext;
+        }
+
+        at += 8 + size + (size & 1);
+    }
+
+    return std::nullopt;
 }
 
 class Export : public EditorTest

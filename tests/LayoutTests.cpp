@@ -21,7 +21,7 @@ TEST (Layout, EverythingSitsWhereItShouldAtEachWindowSize)
         layout::ToolbarBounds toolbar;
         Rect waveform, panelBox, grid, bufferLabel, bufferBox, hueLabel, hue, tip;
         Rect takesLabel, takesFolder, takeFormat;
-        Rect keepHistory, historyNote;
+        Rect keepHistory, historyNote, keptHistories;
     };
 
     const Case cases[] = {
@@ -31,21 +31,21 @@ TEST (Layout, EverythingSitsWhereItShouldAtEachWindowSize)
           { 4, 4, 892, 330 }, { 150, 70, 600, 280 }, { 170, 150, 540, 24 }, { 170, 182, 110, 24 }, { 280, 182, 140, 24 },
           { 170, 214, 80, 24 }, { 250, 214, 280, 24 }, { 125, 285, 650, 95 },
           { 170, 246, 80, 24 }, { 250, 246, 332, 24 }, { 590, 246, 140, 24 },
-          { 170, 278, 190, 24 }, { 360, 278, 370, 24 } },
+          { 170, 278, 190, 24 }, { 360, 278, 239, 24 }, { 607, 278, 123, 24 } },
         { 600, 300,
           { { 6, 264, 80, 30 }, { 87, 265, 28, 28 }, { 119, 268, 24, 22 }, { 146, 264, 30, 30 }, { 176, 264, 30, 30 },
             { 206, 264, 40, 30 }, { 425, 266, 140, 26 }, { 572, 80, 20, 140 }, { 270, 266, 146, 26 } },
           { 4, 4, 592, 234 }, { 100, 12, 400, 276 }, { 120, 92, 340, 24 }, { 120, 124, 110, 24 }, { 230, 124, 140, 24 },
           { 120, 156, 80, 24 }, { 200, 156, 80, 24 }, { 10, 165, 580, 95 },
           { 120, 188, 80, 24 }, { 200, 188, 179, 24 }, { 387, 188, 93, 24 },
-          { 120, 220, 190, 24 }, { 310, 220, 170, 24 } },
+          { 120, 220, 190, 24 }, { 310, 220, 106, 24 }, { 424, 220, 56, 24 } },
         { 2400, 1350,
           { { 6, 1314, 80, 30 }, { 87, 1315, 28, 28 }, { 119, 1318, 24, 22 }, { 146, 1314, 30, 30 }, { 176, 1314, 30, 30 },
             { 206, 1314, 40, 30 }, { 2225, 1316, 140, 26 }, { 2372, 605, 20, 140 }, { 270, 1316, 1946, 26 } },
           { 4, 4, 2392, 1074 }, { 400, 225, 1600, 900 }, { 420, 305, 1540, 24 }, { 420, 337, 110, 24 }, { 530, 337, 140, 24 },
           { 420, 369, 80, 24 }, { 500, 369, 1280, 24 }, { 875, 1215, 650, 95 },
           { 420, 401, 80, 24 }, { 500, 401, 1332, 24 }, { 1840, 401, 140, 24 },
-          { 420, 433, 190, 24 }, { 610, 433, 1370, 24 } },
+          { 420, 433, 190, 24 }, { 610, 433, 1222, 24 }, { 1840, 433, 140, 24 } },
     };
 
     for (const auto& c : cases)
@@ -68,6 +68,7 @@ TEST (Layout, EverythingSitsWhereItShouldAtEachWindowSize)
             { "takes label", { panel.takesLabel, c.takesLabel } }, { "takes folder", { panel.takesFolder, c.takesFolder } },
             { "take format", { panel.takeFormat, c.takeFormat } },
             { "keep history", { panel.keepHistory, c.keepHistory } }, { "history note", { panel.historyNote, c.historyNote } },
+            { "kept histories", { panel.keptHistories, c.keptHistories } },
         };
 
         for (const auto& [name, pair] : rects)

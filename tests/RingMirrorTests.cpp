@@ -7,6 +7,8 @@
 #include "TestSupport.h"
 #include "ui/RingMirror.h"
 
+#include <unistd.h>
+
 using namespace quillomat;
 using namespace quillomat::test;
 
@@ -155,4 +157,64 @@ TEST_F (Mirror, ASpanAcrossTheWritePositionNeedsTheWholeRing)
     EXPECT_FALSE (mirror.holds (-1, 5));
     EXPECT_FALSE (mirror.holds (0, 12'001));
 }
+}
+
+// A kept history shown in place of the ring fills the copy newest first, at the ring indices its
+// positions have. A file cut short after it was opened gives what it still holds down to the
+// first frames it lost: the copy holds that newer audio as recorded, and nothing older, which
+// no export can take.
+TEST (MirrorOfAHistory, ShowsWhatTheFileHoldsAndNotWhatItLost)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("mirror-history", {});
+    constexpr std::int64_t ring = 1 << 20, end = ring + ring / 2;
+
+    history::Header header;
+    header.sampleRate = 96000.0;
+    header.ringSamples = ring;
+    juce::String why;
+    auto writer = history::Writer::create (folder, header, why);
+    ASSERT_NE (writer, nullptr) << why;
+
+    std::vector<float> frames;
+    for (std::int64_t position = 0; position < end; position += frames.size() / 2)
+    {
+        const auto count = std::min<std::int64_t> (ring / 2, end - position);
+        frames.clear();
+        for (std::int64_t i = position; i < position + count; ++i)
+            frames.insert (frames.end(), { numberedSample (0, i), numberedSample (1, i) });
+        ASSERT_TRUE (writer->writeFrames (position, frames.data(), (int) count));
+    }
+
+    header.firstPosition = end - ring;
+    header.endPosition = end;
+    ASSERT_TRUE (writer->writeHeader (header));
+    auto reader = history::Reader::open (writer->getFile(), why);
+    ASSERT_NE (reader, nullptr) << why;
+
+    // The file loses its frames from three quarters of the ring on: positions ring * 3/4 to ring.
+    ASSERT_EQ (::truncate (writer->getFile().getFullPathName().toRawUTF8(), (off_t) (history::audioOffset + ring * 3 / 4 * history::bytesPerFrame)), 0);
+
+    CaptureRing unused;
+    RingMirror mirror;
+    ASSERT_TRUE (mirror.showHistory (std::move (reader)));
+    EXPECT_EQ (mirror.getSampleRate(), 96000.0);
+    EXPECT_EQ (mirror.getTotalSamples(), ring);
+    EXPECT_EQ (mirror.getWritePosition(), ring / 2);
+
+    while (mirror.fillHistory (unused).has_value())
+    {
+    }
+
+    EXPECT_FALSE (mirror.isFillingHistory());
+    EXPECT_TRUE (mirror.holds (0, (int) ring / 2)) << "the newest half, at indices 0 on";
+    EXPECT_FALSE (mirror.holds ((int) ring / 2, 1)) << "older than what the file still gave";
+
+    for (int i = 0; i < ring / 2; i += 997)
+    {
+        ASSERT_EQ (mirror.getSamples().getSample (0, i), numberedSample (0, ring + i)) << i;
+        ASSERT_EQ (mirror.getSamples().getSample (1, i), numberedSample (1, ring + i)) << i;
+    }
+
+    writer.reset();
+    folder.deleteRecursively();
 }

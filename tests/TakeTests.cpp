@@ -29,42 +29,6 @@ using namespace quillomat::test;
 
 namespace
 {
-// A WAV file's "bext" chunk, read straight from its bytes.
-struct Bext
-{
-    juce::String originator;
-    std::uint64_t timeReference = 0;
-};
-
-std::optional<Bext> readBext (const juce::File& file)
-{
-    juce::MemoryBlock bytes;
-
-    if (! file.loadFileAsData (bytes) || bytes.getSize() < 12)
-        return std::nullopt;
-
-    const auto* raw = static_cast<const char*> (bytes.getData());
-
-    for (size_t at = 12; at + 8 <= bytes.getSize();)
-    {
-        const auto size = (size_t) juce::ByteOrder::littleEndianInt (raw + at + 4);
-
-        if (std::memcmp (raw + at, "bext", 4) == 0 && at + 8 + 346 <= bytes.getSize())
-        {
-            const char* data = raw + at + 8;
-            Bext bext;
-            bext.originator = juce::String (juce::CharPointer_UTF8 (data + 256), 32).trimEnd();
-            bext.timeReference = juce::ByteOrder::littleEndianInt (data + 338)
-                               | ((std::uint64_t) juce::ByteOrder::littleEndianInt (data + 342) << 32);
-            return bext;
-        }
-
-        at += 8 + size + (size & 1);
-    }
-
-    return std::nullopt;
-}
-
 bool isRoot() { return geteuid() == 0; }
 
 class Takes : public Export

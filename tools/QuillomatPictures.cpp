@@ -9,10 +9,12 @@
 // it, once in each format: the files land in OUTDIR (the takes folder here) beside the
 // picture of the window with the take selected. Last two more takes are played and the
 // window shows the marks of all three. One more picture shows what the window says when
-// memory runs short.
+// memory runs short. The last two show a session that ended unexpectedly: the kept histories'
+// list, and the history shown in the view with its take selected.
 
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
+#include "engine/HistoryFile.h"
 
 #include "support/Components.h"
 #include "support/LowMemory.h"
@@ -25,6 +27,7 @@
 #include <iostream>
 
 using quillomat::support::click;
+using quillomat::support::press;
 using quillomat::support::find;
 
 namespace
@@ -149,6 +152,41 @@ void describeTake (const juce::File& file)
               << (timeline.isNotEmpty() ? ", played at timeline sample " + timeline : juce::String()) << ")" << std::endl;
 }
 
+// What a host that crashed leaves: the history of 40 seconds of the song, played from the
+// timeline's 10 s on, with its last 12 seconds a take; its lock gone, never closed.
+void leaveCrashedHistory()
+{
+    namespace history = quillomat::history;
+    constexpr int seconds = 40;
+    const auto frames = (std::int64_t) sampleRate * seconds;
+
+    history::Header header;
+    header.sampleRate = sampleRate;
+    header.ringSamples = (std::int64_t) sampleRate * 120;
+    header.startedMs = juce::Time::currentTimeMillis() - 3'600'000;
+    header.lastWrittenMs = header.startedMs + seconds * 1000;
+    header.host = "Ardour";
+    header.track = "Guitar";
+    juce::String why;
+    const auto writer = history::Writer::create (history::defaultFolder(), header, why);
+
+    if (writer == nullptr)
+        throw std::runtime_error (("cannot leave a history: " + why).toStdString());
+
+    std::vector<float> interleaved;
+    interleaved.reserve ((size_t) frames * 2);
+
+    for (juce::int64 i = 0; i < frames; ++i)
+        interleaved.insert (interleaved.end(), { song (0, i), song (1, i) });
+
+    header.endPosition = frames;
+    header.points = { { 0, (std::int64_t) sampleRate * 10, true } };
+    header.takes = { { frames - (std::int64_t) sampleRate * 12, frames - 4800 } };
+
+    if (! writer->writeFrames (0, interleaved.data(), (int) frames) || ! writer->writeHeader (header))
+        throw std::runtime_error (("cannot leave a history: " + writer->getError()).toStdString());
+}
+
 void makePictures (const juce::File& folder)
 {
     {
@@ -258,6 +296,37 @@ void makePictures (const juce::File& folder)
     s.play (0.5);
     s.settle();
     s.save (folder, "markers");
+    s.editor.reset();
+
+    // A host crashed: the next window tells of it and lists the kept histories (the closed ones
+    // of the sessions above too); the crashed one is shown with its take selected.
+    leaveCrashedHistory();
+    Session after;
+    after.openWindow (1200, 560);
+    after.settle();
+    after.save (folder, "recovery-notice");
+    press (after.button ("showHistories"));
+    after.tick (2);
+    after.save (folder, "history-list");
+
+    auto& list = find<quillomat::RecoveryPanel> (*after.editor, "recoveryPanel");
+
+    for (size_t row = 0; row < list.getRows().size(); ++row)
+        if (list.getRows()[row].text.endsWith ("ended unexpectedly"))
+            list.chooseRow ((int) row);
+
+    press (after.button ("openHistory"));
+    after.settle();
+    const auto& marks = find<quillomat::TakeMarkers> (*after.editor, "takeMarkers").getMarks();
+
+    if (marks.empty())
+        throw std::runtime_error ("the recovered history's take is not marked");
+
+    // The take's mark pressed, as a user presses it.
+    quillomat::support::Mouse (*after.editor).click ({ after.editor->getWaveformBounds().getX() + marks[0].getStart() + 2,
+                                                      after.editor->getWaveformBounds().getY() + 3 });
+    after.settle();
+    after.save (folder, "recovered");
 }
 } // namespace
 

@@ -465,7 +465,7 @@ bool Writer::sync()
 }
 
 //==============================================================================
-Reader::Reader (int descriptor, Header h) : fd (descriptor), header (std::move (h)) {}
+Reader::Reader (int descriptor, juce::File f, Header h) : fd (descriptor), file (std::move (f)), header (std::move (h)) {}
 
 Reader::~Reader()
 {
@@ -532,7 +532,7 @@ std::unique_ptr<Reader> Reader::open (const juce::File& file, juce::String& why)
         best->firstPosition = std::max (best->firstPosition, best->endPosition - (newestFrame + 1));
     }
 
-    return std::unique_ptr<Reader> (new Reader (fd, std::move (*best)));
+    return std::unique_ptr<Reader> (new Reader (fd, file, std::move (*best)));
 }
 
 bool Reader::isLive() const { return lockedElsewhere (fd); }

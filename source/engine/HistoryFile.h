@@ -172,6 +172,7 @@ public:
     ~Reader();
 
     const Header& getHeader() const noexcept { return header; }
+    const juce::File& getFile() const noexcept { return file; }
 
     // Whether a process still writes it.
     bool isLive() const;
@@ -181,9 +182,10 @@ public:
     bool readFrames (std::int64_t position, int numFrames, float* left, float* right) const;
 
 private:
-    Reader (int descriptor, Header);
+    Reader (int descriptor, juce::File, Header);
 
     int fd = -1;
+    juce::File file;
     Header header;
 
     JUCE_DECLARE_NON_COPYABLE (Reader)

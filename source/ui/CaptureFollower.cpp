@@ -32,11 +32,13 @@ void CaptureFollower::followTheRing()
     if (copyInUse())
         return;
 
-    if (! hold.isHeld())
-    {
+    // A copy that still shows a kept history the view has left (an export held it back) takes
+    // the ring's recording, whatever holds the view now.
+    if (! hold.isHeld() || (mirror.getHistory() != nullptr && ! hold.isOnHistory()))
         catchUp();
+
+    if (! hold.isHeld())
         view.followLiveAudio();
-    }
 
     if (const auto filled = mirror.fillHistory (engine.getRing()))
         view.historyFilled (*filled);
@@ -44,14 +46,21 @@ void CaptureFollower::followTheRing()
 
 void CaptureFollower::viewHoldChanged (ViewHold::Mode before)
 {
-    if (before == ViewHold::Mode::live && hold.isHeld() && ! copyInUse())
+    if (copyInUse())
+        return;
+
+    if (before == ViewHold::Mode::live && hold.isHeld())
         mirror.catchUp (engine.getRing());
+    else if (before == ViewHold::Mode::onHistory && ! hold.isHeld())
+        catchUp(); // back from a kept history: the ring's recording again
 }
 
 void CaptureFollower::followCaptureEvents()
 {
-    if (copyInUse())
-        return; // the events change the copy: they wait while an export reads it
+    // The events change the copy: they wait while an export reads it, and while the copy shows a
+    // kept history (a take found meanwhile is held once the view is live again).
+    if (copyInUse() || hold.isOnHistory())
+        return;
 
     // Read in this order, a start is never newer than a take waiting now (a start drops the
     // take before it, a take the start before it): the take is held, the start let go.
@@ -117,17 +126,31 @@ void CaptureFollower::holdTakeOf (int first, int last)
     view.holdTake (first, last);
 }
 
-// The takes Playback Capture found lately, marked while the copy still holds their audio.
+// The takes Playback Capture found lately (or those a kept history shown lists), marked while
+// the copy still holds their audio.
 void CaptureFollower::markRecentTakes()
 {
     std::vector<WaveformView::TakeMark> marks;
     const int total = mirror.getTotalSamples();
     const auto copiedUpTo = mirror.getCopiedUpTo();
 
-    for (const auto& take : engine.getTakes().getRecentTakes())
-        if (total > 0 && take.generation == mirror.getGeneration() && take.start >= copiedUpTo - total && take.start >= 0
-            && take.end <= copiedUpTo && take.end > take.start)
-            marks.push_back ({ wrapIndex (take.start, total), wrapIndex (take.end - 1, total) });
+    auto mark = [&] (std::int64_t start, std::int64_t end, std::int64_t oldest)
+    {
+        if (total > 0 && start >= std::max (oldest, copiedUpTo - total) && start >= 0 && end <= copiedUpTo && end > start)
+            marks.push_back ({ wrapIndex (start, total), wrapIndex (end - 1, total) });
+    };
+
+    if (const auto* history = mirror.getHistory())
+    {
+        for (const auto& take : history->getHeader().takes)
+            mark (take.start, take.end, history->getHeader().firstPosition);
+    }
+    else
+    {
+        for (const auto& take : engine.getTakes().getRecentTakes())
+            if (take.generation == mirror.getGeneration())
+                mark (take.start, take.end, 0);
+    }
 
     view.showTakeMarks (marks);
 }

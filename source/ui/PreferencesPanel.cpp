@@ -89,6 +89,14 @@ PreferencesPanel::PreferencesPanel()
     historyNote.setMinimumHorizontalScale (0.7f);
     addAndMakeVisible (historyNote);
 
+    keptHistoriesButton.setComponentID ("keptHistories");
+    keptHistoriesButton.onClick = [this]
+    {
+        if (onKeptHistoriesRequested)
+            onKeptHistoriesRequested();
+    };
+    addAndMakeVisible (keptHistoriesButton);
+
     setVisible (false);
 }
 
@@ -143,6 +151,7 @@ void PreferencesPanel::resized()
     takeFormatBox.setBounds (b.takeFormat);
     keepHistoryToggle.setBounds (b.keepHistory);
     historyNote.setBounds (b.historyNote);
+    keptHistoriesButton.setBounds (b.keptHistories);
 }
 
 void PreferencesPanel::mouseDown (const juce::MouseEvent& e)

@@ -15,10 +15,11 @@ namespace quillomat
 
 // The preferences panel: an overlay over the whole window that dims it and shows a box with the
 // grid, the buffer length, the waveform's hue, where takes go and in which format, and whether
-// the history is kept on disk (with where, or why not). The takes folder's button shows the
-// folder and opens a folder chooser. Presses inside the box on no control are
-// swallowed; a press outside it asks to close the panel. The toolbar stays above it and keeps
-// working. It reports choices through its callbacks and shows what it is told.
+// the history is kept on disk (with where, or why not, and a button for the kept histories'
+// list). The takes folder's button shows the folder and opens a folder chooser. Presses inside
+// the box on no control are swallowed; a press outside it asks to close the panel. The toolbar
+// stays above it and keeps working. It reports choices through its callbacks and shows what it
+// is told.
 class PreferencesPanel : public juce::Component
 {
 public:
@@ -32,6 +33,7 @@ public:
     std::function<void (const juce::File&)> onTakesFolderChosen;
     std::function<void (TakeFormat)> onTakeFormatChosen;
     std::function<void (bool)> onKeepHistoryChanged;
+    std::function<void()> onKeptHistoriesRequested;
 
     // What the controls show; none of these calls back.
     void showGrid (bool);
@@ -63,6 +65,7 @@ private:
     juce::ComboBox takeFormatBox;
     juce::ToggleButton keepHistoryToggle;
     juce::Label historyNote;
+    juce::TextButton keptHistoriesButton { "Kept histories..." };
     std::unique_ptr<juce::FileChooser> folderChooser;
     juce::File shownTakesFolder;
 

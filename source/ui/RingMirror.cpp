@@ -14,9 +14,16 @@ RingMirror::Change RingMirror::catchUp (const CaptureRing& ring)
     const auto now = ring.getState();
 
     if (now.numSamples <= 0)
-        return Change::none;
+    {
+        if (history == nullptr)
+            return Change::none;
 
-    const bool afresh = now.generation != generation || now.numSamples != totalSamples || now.numChannels != numChannels;
+        startAfresh (now); // back from a kept history to a ring that holds nothing
+        return Change::newRecording;
+    }
+
+    const bool afresh = history != nullptr || now.generation != generation || now.numSamples != totalSamples
+                     || now.numChannels != numChannels;
 
     if (afresh)
         startAfresh (now);
@@ -60,6 +67,7 @@ RingMirror::Change RingMirror::catchUp (const CaptureRing& ring)
 
 void RingMirror::startAfresh (const CaptureRing::State& now)
 {
+    history.reset();
     generation = now.generation;
     sampleRate = 0.0; // known once a copy of the recording is made
     validSamples = 0;
@@ -93,6 +101,29 @@ void RingMirror::startAfresh (const CaptureRing::State& now)
     writePosition = totalSamples > 0 ? wrapIndex (copiedUpTo, totalSamples) : 0;
 }
 
+bool RingMirror::showHistory (std::unique_ptr<history::Reader> reader)
+{
+    const auto& header = reader->getHeader();
+    CaptureRing::State shape;
+    shape.numSamples = (int) header.ringSamples; // within the plug-in's longest ring, as read
+    shape.numChannels = 2;
+    shape.writtenSamples = header.endPosition;
+    shape.generation = generation;
+    startAfresh (shape);
+
+    if (totalSamples <= 0)
+        return false;
+
+    history = std::move (reader);
+    sampleRate = header.sampleRate;
+    copiedUpTo = haveFrom = header.endPosition;
+    historyFloor = std::max (header.firstPosition, header.endPosition - totalSamples);
+    validSamples = (int) std::min<std::int64_t> (header.endPosition, totalSamples);
+    writePosition = wrapIndex (copiedUpTo, totalSamples);
+    silence (std::max ((std::int64_t) 0, copiedUpTo - totalSamples), historyFloor); // what the file lost
+    return true;
+}
+
 std::optional<juce::Range<std::int64_t>> RingMirror::fillHistory (const CaptureRing& ring)
 {
     if (! isFillingHistory() || totalSamples <= 0)
@@ -100,12 +131,13 @@ std::optional<juce::Range<std::int64_t>> RingMirror::fillHistory (const CaptureR
 
     const auto from = std::max (historyFloor, haveFrom - stretchSamples);
     const auto to = haveFrom;
-    const auto intactFrom = copy (ring, from, to);
+    const auto intactFrom = history != nullptr ? std::optional (readHistory (from, to)) : copy (ring, from, to);
 
     if (! intactFrom.has_value())
         return std::nullopt;
 
-    // Below a sample the ring overwrote while it was read, nothing older is left to fetch.
+    // Below a sample the ring overwrote while it was read (or the file could not give), nothing
+    // older is left to fetch.
     if (*intactFrom > from)
         historyFloor = std::max (historyFloor, *intactFrom);
 
@@ -131,19 +163,56 @@ std::optional<std::int64_t> RingMirror::copy (const CaptureRing& ring, std::int6
 
     sampleRate = done.sampleRate;
 
-    if (done.intactFrom > from)
-    {
-        const auto lost = ringSpan (wrapIndex (from, totalSamples), (int) (done.intactFrom - from), totalSamples);
-
-        for (int c = 0; c < numChannels; ++c)
-        {
-            samples.clear (c, lost.start, lost.firstLength);
-            samples.clear (c, 0, lost.wrappedLength);
-        }
-    }
+    silence (from, done.intactFrom);
 
     summary.update (getChannels(), wrapIndex (from, totalSamples), (int) (to - from));
     return done.intactFrom;
+}
+
+// Reads positions [from, to) of the kept history shown, newest first, a piece at a time: the
+// position from which they were read. Where the file cannot give a piece (cut short since it was
+// opened), the fill ends there: what is older is silenced, and not held.
+std::int64_t RingMirror::readHistory (std::int64_t from, std::int64_t to)
+{
+    constexpr std::int64_t pieceFrames = 1 << 16;
+    auto* left = samples.getWritePointer (0);
+    auto* right = samples.getWritePointer (1);
+    auto readFrom = to;
+
+    while (readFrom > from)
+    {
+        const auto pieceStart = std::max (from, readFrom - pieceFrames);
+        const auto span = ringSpan (wrapIndex (pieceStart, totalSamples), (int) (readFrom - pieceStart), totalSamples);
+
+        if (! history->readFrames (pieceStart, span.firstLength, left + span.start, right + span.start)
+            || ! history->readFrames (pieceStart + span.firstLength, span.wrappedLength, left, right))
+        {
+            silence (std::max ((std::int64_t) 0, copiedUpTo - totalSamples), readFrom);
+            break;
+        }
+
+        readFrom = pieceStart;
+    }
+
+    if (readFrom < to)
+        summary.update (getChannels(), wrapIndex (readFrom, totalSamples), (int) (to - readFrom));
+
+    return readFrom;
+}
+
+// Silences positions [from, to) of the copy, at most one ring.
+void RingMirror::silence (std::int64_t from, std::int64_t to)
+{
+    if (to <= from)
+        return;
+
+    const auto span = ringSpan (wrapIndex (from, totalSamples), (int) std::min<std::int64_t> (to - from, totalSamples), totalSamples);
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        samples.clear (c, span.start, span.firstLength);
+        samples.clear (c, 0, span.wrappedLength);
+    }
 }
 
 StereoSource RingMirror::getChannels() const noexcept

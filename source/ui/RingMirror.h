@@ -7,8 +7,10 @@
 
 #include "WaveformEnvelope.h"
 #include "engine/CaptureRing.h"
+#include "engine/HistoryFile.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 namespace quillomat
@@ -22,6 +24,11 @@ namespace quillomat
 // It knows which of its samples are certainly the recording's. What the ring recorded before
 // the copy began (or while a tick was late) is filled in a stretch per tick, newest first; a
 // sample the ring overwrote before it could be copied is lost to the copy, and silence there.
+//
+// Instead of the ring, it can show a history kept on disk: it takes the history's shape, and the
+// history fill reads the file rather than the ring, a stretch per tick; what the file cannot
+// give is silence and not held. The next catchUp() starts from the ring again (or from nothing,
+// when the ring holds nothing).
 //
 // Message thread only. An export may read the samples from its own thread while the window
 // leaves the copy as it is.
@@ -45,6 +52,13 @@ public:
     // positions it changed, or nothing when none changed.
     std::optional<juce::Range<std::int64_t>> fillHistory (const CaptureRing&);
     bool isFillingHistory() const noexcept { return haveFrom > historyFloor; }
+
+    // Shows a kept history in place of the ring's recording, from its newest audio back. False
+    // (and a copy that holds nothing) when there is no memory for it.
+    bool showHistory (std::unique_ptr<history::Reader>);
+
+    // The kept history shown, or none while the copy follows the ring.
+    const history::Reader* getHistory() const noexcept { return history.get(); }
 
     int getTotalSamples() const noexcept { return totalSamples; }
     int getValidSamples() const noexcept { return validSamples; }
@@ -76,9 +90,12 @@ public:
 private:
     void startAfresh (const CaptureRing::State&);
     std::optional<std::int64_t> copy (const CaptureRing&, std::int64_t from, std::int64_t to);
+    std::int64_t readHistory (std::int64_t from, std::int64_t to);
+    void silence (std::int64_t from, std::int64_t to);
 
     juce::AudioBuffer<float> samples;
     WaveformSummary summary;
+    std::unique_ptr<history::Reader> history;
 
     int totalSamples = 0;
     int validSamples = 0;

@@ -279,7 +279,7 @@ void SelectionLayer::mouseUp (const juce::MouseEvent& e)
         clickPending = false;
 
         if (hold.isHeld())
-            hold.release();
+            hold.resumeByGesture();
         else
             hold.holdByUser();
 

@@ -31,7 +31,9 @@ TakeFiles::WrittenTake TakeFiles::selectionKey() const
     const auto& selection = view.getSelection();
     const auto prefs = engine.getSettings().getExportPrefs();
     const auto firstPosition = mirror.getTotalSamples() > 0 ? mirror.positionOf ((int) view.ringIndex (selection.start)) : -1;
-    return { mirror.getGeneration(), firstPosition, selection.start, selection.end, view.getChannelMode(), prefs.format, prefs.takesFolder, {}, {} };
+    const auto* history = mirror.getHistory();
+    return { history != nullptr ? history->getFile() : juce::File(), mirror.getGeneration(), firstPosition, selection.start, selection.end,
+             view.getChannelMode(), prefs.format, prefs.takesFolder, {}, {} };
 }
 
 // The selection as the samples an export writes, or nothing when they cannot all be had.
@@ -62,7 +64,7 @@ std::optional<TakeExporter::Take> TakeFiles::takeOfSelection() const
     take.channelMode = view.getChannelMode();
     take.sampleRate = mirror.getSampleRate() > 0.0 ? mirror.getSampleRate() : fallbackSampleRate;
     take.format = engine.getSettings().getExportPrefs().format;
-    take.timelineStart = engine.getTimelinePosition (mirror.getGeneration(), mirror.positionOf (start));
+    take.timelineStart = timelineAt (mirror.positionOf (start));
 
     for (int c = 0; c < channels; ++c)
         take.channels[(size_t) c] = mirror.getSamples().getReadPointer (c);
@@ -72,6 +74,15 @@ std::optional<TakeExporter::Take> TakeFiles::takeOfSelection() const
         return std::nullopt;
 
     return take;
+}
+
+// The host timeline's sample for a position of the copy's recording, where it is known.
+std::optional<std::int64_t> TakeFiles::timelineAt (std::int64_t position) const
+{
+    if (const auto* history = mirror.getHistory())
+        return history->getHeader().timelineAt (position);
+
+    return engine.getTimelinePosition (mirror.getGeneration(), position);
 }
 
 bool TakeFiles::exportSelection()
@@ -201,9 +212,10 @@ void TakeFiles::tick()
     }
 }
 
-void TakeFiles::viewHoldChanged (ViewHold::Mode)
+void TakeFiles::viewHoldChanged (ViewHold::Mode before)
 {
-    if (! view.isHeld())
+    // The copy changes under a live view, and when a kept history is shown, replaced or left.
+    if (! view.isHeld() || view.isOnHistory() || before == ViewHold::Mode::onHistory)
         exporter.cancel();
 }
 

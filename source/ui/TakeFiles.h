@@ -24,6 +24,8 @@ namespace quillomat
 // of each. Nothing is written unless the view is held and the window's copy holds every selected
 // sample, so what is written is what the picture shows.
 //
+// A kept history shown in the view is written the same way, with its own rate and timeline.
+//
 // Message thread only; while the exporter writes, the copy it reads must stay as it is
 // (isWriting()), and letting go of the held view stops it.
 class TakeFiles : public ViewHold::Listener
@@ -65,7 +67,8 @@ public:
     // A timer tick: the progress of a long take, and what to do once it is written.
     void tick();
 
-    // ViewHold::Listener: a live view changes the copy an export reads; the export stops.
+    // ViewHold::Listener: a live view, or a kept history shown or left, changes the copy an
+    // export reads; the export stops.
     void viewHoldChanged (ViewHold::Mode before) override;
 
 private:
@@ -74,6 +77,7 @@ private:
     // (a ring cleared since, or recorded over) from it.
     struct WrittenTake
     {
+        juce::File history; // the kept history it is of, or none for the ring's recording
         juce::uint32 generation = 0;
         std::int64_t firstPosition = -1;
         std::int64_t start = -1, end = -1;
@@ -88,7 +92,7 @@ private:
 
         bool isOf (const WrittenTake& other) const noexcept
         {
-            return generation == other.generation && firstPosition == other.firstPosition && start == other.start
+            return history == other.history && generation == other.generation && firstPosition == other.firstPosition && start == other.start
                 && end == other.end && channelMode == other.channelMode && format == other.format && folder == other.folder;
         }
     };
@@ -102,6 +106,7 @@ private:
 
     WrittenTake selectionKey() const;
     std::optional<TakeExporter::Take> takeOfSelection() const;
+    std::optional<std::int64_t> timelineAt (std::int64_t position) const;
     std::pair<FileState, juce::File> fileOfSelection();
     bool writeIntoTakesFolder (const TakeExporter::Take&);
     void completeAction (Action, const juce::File&);

@@ -14,6 +14,26 @@ void ViewHold::holdForSelection()
         moveTo (Mode::bySelection);
 }
 
+void ViewHold::holdOnTake()
+{
+    if (mode != Mode::onHistory)
+        moveTo (Mode::onTake);
+}
+
+void ViewHold::showHistory()
+{
+    if (mode == Mode::onHistory)
+        tellListeners (mode);
+    else
+        moveTo (Mode::onHistory);
+}
+
+void ViewHold::resumeByGesture()
+{
+    if (mode != Mode::onHistory)
+        release();
+}
+
 void ViewHold::release()
 {
     if (mode == Mode::live)
@@ -40,8 +60,12 @@ void ViewHold::moveTo (Mode next)
     if (before == next)
         return;
 
-    engine.setFrozen (isHeld());
+    engine.setFrozen (isHeld() && mode != Mode::onHistory);
+    tellListeners (before);
+}
 
+void ViewHold::tellListeners (Mode before)
+{
     for (auto* listener : listeners)
         listener->viewHoldChanged (before);
 }

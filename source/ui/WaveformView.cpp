@@ -169,6 +169,20 @@ void WaveformView::recordingReplaced()
     redrawPicture();
 }
 
+void WaveformView::showWholeRecording()
+{
+    window.zoom = 1.0f;
+    host.zoomedByView (window.zoom);
+    selectionLayer.clearWithPreview();
+
+    frozenWritePosition = mirror.getWritePosition();
+    window.length = windowFor (window.zoom);
+    frozenViewStart = mirror.getTotalSamples() > 0 ? (int) ringIndex ((std::int64_t) frozenWritePosition - window.length) : 0;
+    window.start = window.length > 0 && mirror.getValidSamples() > 0 ? frozenViewStart : 0;
+    liveStepColumns = -1;
+    redrawPicture();
+}
+
 //==============================================================================
 bool WaveformView::hasAnythingToClear() const noexcept
 {
@@ -477,12 +491,18 @@ void WaveformView::mouseDown (const juce::MouseEvent& e) { selectionLayer.mouseD
 void WaveformView::mouseDrag (const juce::MouseEvent& e) { selectionLayer.mouseDrag (e); }
 void WaveformView::mouseUp (const juce::MouseEvent& e) { selectionLayer.mouseUp (e); }
 
-// A double click: whole ring, live, nothing selected.
+// A double click: whole ring, live, nothing selected (a kept history stays shown, whole).
 void WaveformView::resetView()
 {
+    if (hold.isOnHistory())
+    {
+        showWholeRecording();
+        return;
+    }
+
     window.zoom = 1.0f;
     host.zoomedByView (window.zoom);
-    hold.release();
+    hold.resumeByGesture();
     selectionLayer.clear();
     movePicture();
 }

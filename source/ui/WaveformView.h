@@ -87,6 +87,10 @@ public:
     // The copy holds a new recording: what was selected in the old one is gone.
     void recordingReplaced();
 
+    // The copy holds a recording the view is held on (a kept history): shown whole, nothing
+    // selected.
+    void showWholeRecording();
+
     // The copy filled in these positions of the recording's history.
     void historyFilled (juce::Range<std::int64_t> positions);
 
@@ -100,6 +104,7 @@ public:
     int getFrozenWritePosition() const noexcept { return frozenWritePosition; }
     bool isAutoFrozen() const noexcept { return hold.isAutomatic(); }
     bool isHeld() const noexcept { return hold.isHeld(); }
+    bool isOnHistory() const noexcept { return hold.isOnHistory(); }
 
     // The ring index at the left edge of a window of windowLength samples.
     int windowStartFor (int windowLength) const;

@@ -2,8 +2,9 @@
 // Copyright (C) 2026 Tervalen Audio. Licensed under the GPL, version 3 or later.
 //
 // Where everything sits in a window of a given size: the toolbar with the amplitude column,
-// the preferences panel and its rows, the REAPER tip and the waveform. Pure functions, so the
-// components that lay themselves out and the tests read the same rectangles.
+// the preferences panel and its rows, the kept histories' list, notice and bar, the REAPER tip
+// and the waveform. Pure functions, so the components that lay themselves out and the tests
+// read the same rectangles.
 
 #pragma once
 
@@ -60,7 +61,7 @@ struct PanelBounds
     Rect inside; // where its texts go
     Rect grid, bufferLabel, bufferBox, hueLabel, hue;
     Rect takesLabel, takesFolder, takeFormat;
-    Rect keepHistory, historyNote;
+    Rect keepHistory, historyNote, keptHistories;
 };
 
 // The least height of the panel's box: room for its rows and its footer.
@@ -101,8 +102,48 @@ inline PanelBounds preferencesPanel (Rect window) noexcept
     // Whether the history is kept on disk, and where (or why not).
     auto historyRow = rows.removeFromTop (24);
     b.keepHistory = historyRow.removeFromLeft (190);
-    b.historyNote = historyRow;
+    b.keptHistories = historyRow.removeFromRight (std::min (140, historyRow.getWidth() / 3));
+    b.historyNote = historyRow.withTrimmedRight (8);
     return b;
+}
+
+struct RecoveryBounds
+{
+    Rect box, inside, list, open, remove, close;
+};
+
+// The list of kept histories: a box where the preferences' box is, the list filling it above a
+// row of buttons.
+inline RecoveryBounds recoveryPanel (Rect window) noexcept
+{
+    RecoveryBounds b;
+    b.box = preferencesPanel (window).box;
+    b.inside = b.box.reduced (20);
+
+    auto rows = b.inside;
+    rows.removeFromTop (52); // the title and the folder
+    auto buttons = rows.removeFromBottom (28);
+    rows.removeFromBottom (8);
+    b.list = rows;
+    b.open = buttons.removeFromLeft (100);
+    buttons.removeFromLeft (8);
+    b.remove = buttons.removeFromLeft (100);
+    b.close = buttons.removeFromRight (100);
+    return b;
+}
+
+// The news of histories that ended unexpectedly: a card centred at the top of the waveform.
+inline Rect recoveryNotice (Rect window) noexcept
+{
+    const int width = std::min (window.getWidth(), 620) - 20;
+    return { (window.getWidth() - width) / 2, waveform (window).getY() + 24, width, 96 };
+}
+
+// While a kept history is shown: a bar along the top of the waveform, under the take marks.
+inline Rect historyBar (Rect window) noexcept
+{
+    const auto plot = waveform (window);
+    return { plot.getX() + 8, plot.getY() + 18, std::max (0, plot.getWidth() - 16), 30 };
 }
 
 // The REAPER tip: 650 px wide and centred once the window is 670 px wide, just over the toolbar.

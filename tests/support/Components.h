@@ -41,6 +41,18 @@ inline void click (juce::Button& button)
     button.setToggleState (! button.getToggleState(), juce::sendNotificationSync);
 }
 
+// A press on a button that does not toggle: its onClick, unless it is disabled or hidden in
+// its window, where a user could not press it.
+inline void press (juce::Button& button)
+{
+    for (auto* c = static_cast<juce::Component*> (&button); c->getParentComponent() != nullptr; c = c->getParentComponent())
+        if (! c->isVisible())
+            return;
+
+    if (button.isEnabled() && button.onClick)
+        button.onClick();
+}
+
 // A mouse over a window. Each press goes to the component JUCE's hit testing finds under the
 // point; its drags and its release follow it there, in that component's coordinates.
 class Mouse
