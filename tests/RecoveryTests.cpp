@@ -7,6 +7,7 @@
 
 #include "ExportSupport.h"
 #include "engine/HistoryFile.h"
+#include "support/Eventually.h"
 
 using namespace quillomat;
 using namespace quillomat::test;
@@ -253,4 +254,25 @@ TEST_F (Recovery, TheWayBackToARingThatHoldsNothingLeavesNothingOfTheHistory)
     editor->getViewHold().holdByUser();
     view().getSelectionLayer().select (0, 999);
     EXPECT_FALSE (editor->getTakeFiles().exportSelection());
+}
+
+// A history that cannot be kept (its folder cannot be made: a file stands where it goes) stops,
+// not the recording, and the window says so over the waveform, and why.
+TEST_F (Recovery, TheWindowSaysWhenTheHistoryIsNotKeptAndWhy)
+{
+    processor.reset();
+    dataHome.getChildFile ("Quillomat").create(); // a file, not a folder
+    create();
+    prepare (48000.0);
+    open();
+    feedWhileTicking (48000, constant (0.25f));
+
+    const auto saysWhy = [&]
+    {
+        tick();
+        return view().getNotice().startsWith ("Recording, but the history is not kept on disk: the folder ");
+    };
+    ASSERT_TRUE (support::eventually (saysWhy)) << view().getNotice();
+    EXPECT_TRUE (view().getNotice().contains ("cannot be made")) << view().getNotice();
+    EXPECT_EQ (processor->getEngine().getRing().getWrittenSamples(), 48000);
 }

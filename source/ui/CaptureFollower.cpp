@@ -155,8 +155,9 @@ void CaptureFollower::markRecentTakes()
     view.showTakeMarks (marks);
 }
 
-// No input to record (the standalone recorder without an audio device), or memory that ran
-// short (a shorter ring than chosen, none, or a ring the window has no room to copy).
+// No input to record (the standalone recorder without an audio device), memory that ran short
+// (a shorter ring than chosen, none, or a ring the window has no room to copy), or a history
+// that stopped being kept on disk (a full disk, a folder that cannot be written).
 juce::String CaptureFollower::describeRecording (bool audioInputOpen) const
 {
     if (! audioInputOpen)
@@ -172,6 +173,9 @@ juce::String CaptureFollower::describeRecording (bool audioInputOpen) const
 
     if (engine.getRing().getNumSamples() > 0 && mirror.getTotalSamples() <= 0)
         return "Recording, but not enough memory to show it";
+
+    if (const auto history = engine.getHistory().getStatus(); history.kind == HistoryRecorder::Status::Kind::stopped)
+        return "Recording, but the history is not kept on disk: " + history.problem;
 
     return {};
 }

@@ -35,7 +35,7 @@ public:
     // found (a press on a recent take's mark).
     void holdTakeOf (int first, int last);
 
-    // Why the window records less than it should, or nothing when it records all it should.
+    // Why the window records or keeps less than it should, or nothing when all is well.
     juce::String describeRecording (bool audioInputOpen) const;
 
     // ViewHold::Listener: a view held from live shows the ring as far as it is written.
