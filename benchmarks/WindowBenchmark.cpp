@@ -419,6 +419,36 @@ void benchmarkSteps (const Ring& ring, LongestStep& longest)
     std::printf ("  Refresh %.2f ms, the step after it %.2f ms\n", refresh, std::max (afresh.tickMs, afresh.paintMs));
 }
 
+// Choosing each length in the preferences while the host plays, at a rate: the choice itself
+// (the ring sized anew) and the steps after it until the picture is drawn, the longest of all.
+void benchmarkChoosingLengths (double rate, LongestStep& longest)
+{
+    const std::string name = rate >= 96000.0 ? "192 kHz" : "48 kHz";
+    Session session ({ "2 min", rate, 120.0 });
+    session.transport.playing = true;
+    session.play ((std::int64_t) rate * 5, true);
+    session.editor->showPreferences();
+    auto& lengths = support::find<juce::ComboBox> (*session.editor, "bufferLength");
+    double worst = 0.0;
+
+    for (const int item : { 2, 3, 1 }) // 5, 10 and 2 minutes
+    {
+        const double choice = millisecondsFor ([&] { lengths.setSelectedId (item, juce::sendNotificationSync); });
+        Steps after;
+
+        do
+            after.add (session.step (true));
+        while ((! session.view().isPictureComplete() || after.steps.size() < 30) && after.steps.size() < 600);
+
+        worst = std::max ({ worst, choice, after.longest() });
+        std::printf ("  %s: choosing %s %.2f ms, then %zu steps, the longest %.2f ms\n", name.c_str(), lengths.getText().toRawUTF8(), choice,
+                     after.steps.size(), after.longest());
+    }
+
+    longest.note (worst, "choosing each length at " + name);
+    goal ("longest message-thread step choosing each length at " + name, worst, " ms", 1000.0 / 60.0, "<= one 60 Hz frame, 16.67 ms");
+}
+
 // The envelope of the largest ring at zoom 1 over 2392 columns: summary against every sample.
 void benchmarkSummary()
 {
@@ -477,6 +507,10 @@ int main()
         benchmarkFrames (ring, baseline, longest);
 
     benchmarkSteps (rings[3], longest);
+
+    for (const double rate : { 48000.0, 192000.0 })
+        benchmarkChoosingLengths (rate, longest);
+
     benchmarkQuietWindow();
     std::printf ("the longest message-thread step: %.2f ms (%s)\n", longest.ms, longest.what.c_str());
     goal ("longest message-thread step", longest.ms, " ms", 1000.0 / 60.0, "<= one 60 Hz frame, 16.67 ms");

@@ -2,6 +2,7 @@
 // Copyright (C) 2026 Tervalen Audio. Licensed under the GPL, version 3 or later.
 
 #include "EngineSupport.h"
+#include "support/Eventually.h"
 #include "support/LowMemory.h"
 
 #include <cmath>
@@ -382,4 +383,35 @@ TEST_F (CaptureRingTest, ACopyKnowsWhatNewerBlocksOverwrote)
     EXPECT_EQ (copy.intactFrom, 2300 - tinyRing);
     EXPECT_EQ (dest.getSample (0, 1100 % tinyRing), 0.25f); // certainly the recording's
 }
+}
+
+// Memory given back leaves the caller an empty buffer at once; memory warmed while another
+// thread writes into it keeps every byte that thread wrote, and what was never written stays
+// zero. The thread goes idle once done, and takes up newer work first.
+TEST (BackgroundMemoryOfARing, GivesBackAndWarmsWithoutChangingAByte)
+{
+    juce::SharedResourcePointer<BackgroundMemory> memory;
+    juce::AudioBuffer<float> old (2, 1 << 20);
+    old.clear();
+    memory->release (old);
+    EXPECT_EQ (old.getNumSamples(), 0);
+    EXPECT_EQ (old.getNumChannels(), 0);
+
+    constexpr int samples = 1 << 23; // 64 MB over two channels: many pieces to warm
+    juce::AudioBuffer<float> fresh;
+    fresh.setSize (2, samples, false, true);
+    auto* left = fresh.getWritePointer (0);
+    memory->warm (left, (std::size_t) (fresh.getReadPointer (1) + samples - left) * sizeof (float));
+
+    // Written while it is warmed, every 1,000th sample.
+    for (int i = 0; i < samples; i += 1000)
+        left[i] = (float) i;
+
+    ASSERT_TRUE (support::eventually ([&] { return memory->isIdle(); }));
+
+    for (int i = 0; i < samples; ++i)
+        ASSERT_EQ (left[i], i % 1000 == 0 ? (float) i : 0.0f) << i;
+
+    for (int i = 0; i < samples; i += 4099)
+        ASSERT_EQ (fresh.getSample (1, i), 0.0f) << i;
 }

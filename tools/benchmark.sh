@@ -4,7 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-tools/build.sh
+QUILLOMAT_BUILD_TARGET="all quillomat_benchmarks quillomat_window_benchmark quillomat_export_benchmark quillomat_history_benchmark" \
+    tools/build.sh
 report=$(mktemp)
 trap 'rm -f "$report"' EXIT
 

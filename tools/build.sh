@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Configures and builds Quillomat: by default everything (the plug-in, the headless host,
-# the tests and the benchmarks) in build/. Arguments go to the CMake configure step.
+# Configures and builds Quillomat: by default the plug-in, the headless host and the tests in
+# build/ (the benchmarks and the pictures tool when named as targets). Arguments go to the
+# CMake configure step.
 #   QUILLOMAT_BUILD_DIR     build folder (default build)
 #   QUILLOMAT_BUILD_TYPE    CMake build type (default Release)
 #   QUILLOMAT_BUILD_TARGET  what to build: targets separated by spaces (default all)

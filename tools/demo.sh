@@ -2,13 +2,13 @@
 # Sets everything up and runs Quillomat's main job: installs the packages, builds the
 # plug-in, installs the VST3 bundle into ~/.vst3, the LV2 bundle into ~/.lv2 and the
 # standalone recorder into ~/.local/bin with a desktop menu entry, and plays a built-in signal
-# through the installed plug-in in our headless host, with a transport start and stop. Last it paints pictures of the plug-in window in its main states into
-# build/pictures/.
+# through the installed plug-in in our headless host, with a transport start and stop. Last it
+# paints pictures of the plug-in window in its main states into build/pictures/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 tools/install-deps.sh
-tools/build.sh
+QUILLOMAT_BUILD_TARGET="all QuillomatPictures" tools/build.sh
 
 bundle=$(find build/Quillomat_artefacts -type d -name Quillomat.vst3 | head -n 1)
 mkdir -p ~/.vst3

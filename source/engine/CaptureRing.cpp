@@ -99,22 +99,44 @@ bool CaptureRing::resize (int samplesPerChannel, double rate)
 
     if (storage.getNumChannels() != numChannels || storage.getNumSamples() != samples)
     {
-        // The old ring goes before the new one is asked for, so two never coexist.
+        // The old ring is given back (on the memory thread, before it makes the new one
+        // resident), and the new one taken as fresh pages the system zeroes: neither is written
+        // here, so choosing a length never holds the window up.
         data = {};
-        storage = juce::AudioBuffer<float>();
+        memory->release (storage);
 
-        try
+        allocated = allocate (samples);
+
+        if (! allocated)
         {
-            storage = juce::AudioBuffer<float> (numChannels, samples);
-        }
-        catch (const std::bad_alloc&)
-        {
-            allocated = false;
+            // Refused while the old ring may still be held: once it is given back, ask again.
+            memory->waitUntilIdle();
+            allocated = allocate (samples);
         }
     }
 
-    empty (true);
+    empty();
     return allocated;
+}
+
+// Fresh pages for a ring of samples per channel, made resident on the memory thread; false when
+// the system refuses them.
+bool CaptureRing::allocate (int samples)
+{
+    try
+    {
+        storage.setSize (numChannels, samples, false, true);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+
+    if (samples > 0)
+        memory->warm (storage.getReadPointer (0),
+                      (std::size_t) (storage.getReadPointer (numChannels - 1) + samples - storage.getReadPointer (0)) * sizeof (float));
+
+    return true;
 }
 
 // Only the counters start again: nothing reads a sample that was not written since, and
@@ -122,22 +144,16 @@ bool CaptureRing::resize (int samplesPerChannel, double rate)
 void CaptureRing::clear()
 {
     const Hold hold (*this);
-    empty (false);
+    empty();
 }
 
-// Starts a new recording; only while held. A new ring is zeroed here, which also makes its
-// memory resident now rather than leaving the audio thread a page fault per page.
-void CaptureRing::empty (bool zero) noexcept
+// Starts a new recording; only while held.
+void CaptureRing::empty() noexcept
 {
     const bool hasRing = storage.getNumChannels() == numChannels && storage.getNumSamples() > 0;
 
     for (int c = 0; c < numChannels; ++c)
-    {
         data[(size_t) c] = hasRing ? storage.getWritePointer (c) : nullptr;
-
-        if (hasRing && zero)
-            juce::FloatVectorOperations::clear (data[(size_t) c], storage.getNumSamples());
-    }
 
     size.store (hasRing ? storage.getNumSamples() : 0);
     written.store (0, std::memory_order_release);

@@ -5,6 +5,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "BackgroundMemory.h"
+
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -27,7 +29,9 @@ namespace quillomat
 //  - Sizing and clearing run on the message thread or a host's thread. They take sizeMutex, raise
 //    busy and then wait until the audio thread has left any block that started before. The audio
 //    thread raises inBlock before it reads busy, so either its block sees the sizing and keeps
-//    out, or the sizing waits for the block to end. Only the sizing side ever waits.
+//    out, or the sizing waits for the block to end. Only the sizing side ever waits. The old ring's
+//    memory is given back, and the new one's made resident, on BackgroundMemory's thread; the
+//    new ring comes from the system zeroed and the sizing never writes it.
 //  - Copies try sizeMutex, shared, and give up if a sizing holds it, so no sizing releases memory
 //    under them. Copies share it with each other: the window's copy and the history's writer
 //    never turn each other away.
@@ -156,10 +160,12 @@ private:
     // Copies [from, to) of a recording, each ring span to where destinationOf (position) says.
     template <typename DestinationOf>
     Copy tryCopy (juce::uint32 recording, std::int64_t from, std::int64_t to, DestinationOf&& destinationOf) const;
-    void empty (bool zero) noexcept;
+    void empty() noexcept;
+    bool allocate (int samples);
 
     juce::AudioBuffer<float> storage;
     std::array<float*, numChannels> data {}; // what the audio thread writes through
+    juce::SharedResourcePointer<BackgroundMemory> memory;
 
     std::atomic<int> size { 0 };
     std::atomic<std::int64_t> written { 0 };

@@ -81,6 +81,10 @@ void RingMirror::startAfresh (const CaptureRing::State& now)
         // except when the new recording is already longer than one copy takes: the picture
         // shows its older part before the history fill reaches it, so then they are cleared.
         const bool sameShape = samples.getNumChannels() == now.numChannels && samples.getNumSamples() == now.numSamples;
+
+        if (! sameShape)
+            memory->release (samples); // a long copy is given back off the message thread
+
         samples.setSize (now.numChannels, now.numSamples, false, true, true);
 
         if (sameShape && now.writtenSamples > stretchSamples)
@@ -93,7 +97,7 @@ void RingMirror::startAfresh (const CaptureRing::State& now)
     catch (const std::bad_alloc&)
     {
         // No room for the copy: the window shows nothing, and says why.
-        samples = {};
+        memory->release (samples);
         summary = {};
         totalSamples = numChannels = 0;
     }

@@ -6,6 +6,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include "WaveformEnvelope.h"
+#include "engine/BackgroundMemory.h"
 #include "engine/CaptureRing.h"
 #include "engine/HistoryFile.h"
 
@@ -96,6 +97,7 @@ private:
     juce::AudioBuffer<float> samples;
     WaveformSummary summary;
     std::unique_ptr<history::Reader> history;
+    juce::SharedResourcePointer<BackgroundMemory> memory;
 
     int totalSamples = 0;
     int validSamples = 0;

@@ -3,9 +3,12 @@
 //
 // A process short of memory, for as long as the object lives: the address space is capped a
 // given number of MiB above (or, negative, below) what the process already maps, so that
-// larger allocations fail the way they do in a host that has run out.
+// larger allocations fail the way they do in a host that has run out. Memory the process is
+// still giving back in the background is given back first, so the headroom is what it says.
 
 #pragma once
+
+#include "engine/BackgroundMemory.h"
 
 #include <sys/resource.h>
 
@@ -42,6 +45,7 @@ class AddressSpaceCap
 public:
     explicit AddressSpaceCap (long long headroomMiB)
     {
+        juce::SharedResourcePointer<BackgroundMemory>()->waitUntilIdle();
         const auto mapped = (long long) mappedBytes();
         capped = canCapAddressSpace && mapped > 0 && mapped + headroomMiB * (1ll << 20) > 0 && getrlimit (RLIMIT_AS, &original) == 0;
 
