@@ -157,11 +157,19 @@ def data_folder(name):
 
 
 def killed(name, seconds_range, speed=1.0, resize_after=0.0):
+    """Killed at a random moment of the audio fed; after a resize, the moment counts from when
+    the new recording's file is there (its writer makes it at its next turn, however busy the
+    machine)."""
     data = data_folder(name)
     moment = random.uniform(*seconds_range)
-    print("%s: killed after %.2f s of audio" % (name, moment), flush=True)
     recording = Recording(data, 600, speed=speed, resize_after=resize_after)
-    recording.wait_until_fed(int(moment * RATE))
+    start = 0
+    if resize_after:
+        recording.wait_until_fed(int(resize_after * RATE) + 1)
+        eventually_listed(data, lambda states: states == ["closed", "live"])
+        start = recording.fed
+    print("%s: killed after %.2f s of audio" % (name, moment), flush=True)
+    recording.wait_until_fed(start + int(moment * RATE))
     recording.kill()
     expect_recovered(data, name, recording.fed, int(RATE * speed), "ended unexpectedly")
 
@@ -175,7 +183,7 @@ print("seed %d" % seed, flush=True)
 
 killed("killed mid-take", (1.5, 4.0))
 killed("killed again", (2.0, 5.0))
-killed("killed right after a resize", (1.6, 2.0), resize_after=1.5)
+killed("killed right after a resize", (0.0, 0.4), resize_after=1.5)
 # Twenty times real time, so that a two-minute ring wraps within seconds; the lag allowed is
 # one second of the writer's time, twenty of audio.
 killed("killed during a ring wrap", (125.0, 160.0), speed=20.0)

@@ -387,7 +387,7 @@ TEST_F (CaptureRingTest, ACopyKnowsWhatNewerBlocksOverwrote)
 
 // Memory given back leaves the caller an empty buffer at once; memory warmed while another
 // thread writes into it keeps every byte that thread wrote, and what was never written stays
-// zero. The thread goes idle once done, and takes up newer work first.
+// zero. A buffer given back while it is warmed takes what is left of its warming with it.
 TEST (BackgroundMemoryOfARing, GivesBackAndWarmsWithoutChangingAByte)
 {
     juce::SharedResourcePointer<BackgroundMemory> memory;
@@ -414,4 +414,11 @@ TEST (BackgroundMemoryOfARing, GivesBackAndWarmsWithoutChangingAByte)
 
     for (int i = 0; i < samples; i += 4099)
         ASSERT_EQ (fresh.getSample (1, i), 0.0f) << i;
+
+    memory->warm (fresh.getReadPointer (0), (std::size_t) samples * sizeof (float));
+    memory->warm (fresh.getReadPointer (1), (std::size_t) samples * sizeof (float));
+    memory->release (fresh);
+    memory->waitUntilReleased();
+    EXPECT_EQ (fresh.getNumSamples(), 0);
+    ASSERT_TRUE (support::eventually ([&] { return memory->isIdle(); }));
 }

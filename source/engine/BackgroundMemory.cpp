@@ -8,16 +8,18 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
 
 namespace quillomat
 {
 namespace
 {
-// Warmed a piece at a time, so that newer work or a stop is taken up soon.
+// Warmed a piece at a time, so that memory to give back, another range or a stop is taken up
+// soon.
 constexpr std::size_t pieceBytes = 8 << 20;
 } // namespace
 
-BackgroundMemory::BackgroundMemory() : juce::Thread ("Quillomat memory") {}
+BackgroundMemory::BackgroundMemory() : juce::Thread ("Quillomat mem") {}
 
 BackgroundMemory::~BackgroundMemory()
 {
@@ -28,103 +30,143 @@ BackgroundMemory::~BackgroundMemory()
 
 void BackgroundMemory::release (juce::AudioBuffer<float>& buffer)
 {
+    if (buffer.getNumChannels() == 0)
+        return;
+
+    const auto* first = reinterpret_cast<const char*> (buffer.getReadPointer (0));
+    const auto* last = reinterpret_cast<const char*> (buffer.getReadPointer (buffer.getNumChannels() - 1) + buffer.getNumSamples());
+
+    try
     {
         const std::lock_guard<std::mutex> guard (lock);
+
+        // What is left to warm of this buffer goes with it.
+        toWarm.erase (std::remove_if (toWarm.begin(), toWarm.end(), [&] (const Range& r) { return r.start < last && r.end > first; }),
+                      toWarm.end());
         toRelease.push_back (std::move (buffer));
+    }
+    catch (const std::bad_alloc&)
+    {
+        // No room to queue it: given back here, at once.
     }
 
     buffer = juce::AudioBuffer<float>();
-    wake();
+
+    if (! wake())
+        releaseHere();
 }
 
 void BackgroundMemory::warm (const void* start, std::size_t bytes)
 {
+    try
     {
         const std::lock_guard<std::mutex> guard (lock);
-        toWarm = static_cast<const char*> (start);
-        toWarmBytes = bytes;
+        toWarm.push_back ({ static_cast<const char*> (start), static_cast<const char*> (start) + bytes });
+    }
+    catch (const std::bad_alloc&)
+    {
+        return; // left to fault in as it is written
     }
 
     wake();
 }
 
-void BackgroundMemory::wake()
+// Starts the thread if need be and tells it of new work: false when it cannot run.
+bool BackgroundMemory::wake()
 {
-    if (! isThreadRunning())
-        startThread (juce::Thread::Priority::low);
+    if (! isThreadRunning() && ! startThread (juce::Thread::Priority::low))
+        return false;
 
     notify();
+    return true;
+}
+
+// Without the thread, what waits is given back on the caller's, and nothing is warmed.
+void BackgroundMemory::releaseHere()
+{
+    std::vector<juce::AudioBuffer<float>> here;
+    const std::lock_guard<std::mutex> guard (lock);
+    std::swap (here, toRelease);
+    toWarm.clear();
+    here.clear();
+    released.notify_all();
 }
 
 bool BackgroundMemory::isIdle() const
 {
     const std::lock_guard<std::mutex> guard (lock);
-    return toRelease.empty() && toWarm == nullptr && ! working;
+    return toRelease.empty() && toWarm.empty() && ! releasing && ! warming;
 }
 
-void BackgroundMemory::waitUntilIdle()
+void BackgroundMemory::waitUntilReleased()
 {
+    if (! isThreadRunning())
+        releaseHere();
+
     std::unique_lock<std::mutex> guard (lock);
-    becameIdle.wait (guard, [this] { return toRelease.empty() && toWarm == nullptr && ! working; });
+    released.wait (guard, [this] { return toRelease.empty() && ! releasing; });
 }
 
 void BackgroundMemory::run()
 {
+    std::vector<juce::AudioBuffer<float>> giving;
+
     while (! threadShouldExit())
     {
-        std::vector<juce::AudioBuffer<float>> releasing;
-        const char* start = nullptr;
-        std::size_t bytes = 0;
+        Range piece;
         {
             const std::lock_guard<std::mutex> guard (lock);
-            std::swap (releasing, toRelease);
-            std::swap (start, toWarm);
-            std::swap (bytes, toWarmBytes);
-            working = ! releasing.empty() || start != nullptr;
+            std::swap (giving, toRelease);
+            releasing = ! giving.empty();
+            warming = false;
+
+            // Memory to give back goes first; then a piece of the first range to warm, whose
+            // rest goes to the back of the queue.
+            if (! releasing && ! toWarm.empty())
+            {
+                auto range = toWarm.front();
+                toWarm.pop_front();
+                piece = { range.start, range.start + std::min<std::size_t> (pieceBytes, (std::size_t) (range.end - range.start)) };
+
+                if (piece.end < range.end)
+                    toWarm.push_back ({ piece.end, range.end });
+
+                warming = true;
+            }
         }
 
-        if (! working)
+        if (releasing)
+        {
+            giving.clear(); // keeps its capacity: the next swap hands it back to the queue
+            const std::lock_guard<std::mutex> guard (lock);
+            releasing = false;
+            released.notify_all();
+            continue;
+        }
+
+        if (piece.start == nullptr)
         {
             wait (-1);
             continue;
         }
 
-        releasing.clear(); // given back before anything new is made resident
-        warmNow (start, bytes);
-
-        const std::lock_guard<std::mutex> guard (lock);
-        working = false;
-        becameIdle.notify_all();
+        warmPiece (piece);
     }
 }
 
-void BackgroundMemory::warmNow (const char* start, std::size_t bytes)
+// Asks the kernel to map the whole pages of a piece writable. A failure (an older kernel, or
+// memory given back meanwhile) leaves them to fault in as they are written.
+void BackgroundMemory::warmPiece (Range piece)
 {
    #ifdef MADV_POPULATE_WRITE
-    if (start == nullptr)
-        return;
-
-    // madvise works on whole pages: from the first page wholly in the range on.
     const auto page = (std::uintptr_t) ::sysconf (_SC_PAGESIZE);
-    auto from = ((std::uintptr_t) start + page - 1) & ~(page - 1);
-    const auto end = (std::uintptr_t) start + bytes;
+    const auto from = ((std::uintptr_t) piece.start + page - 1) & ~(page - 1);
+    const auto to = (std::uintptr_t) piece.end;
 
-    while (from < end && ! threadShouldExit())
-    {
-        const auto length = std::min<std::uintptr_t> (pieceBytes, end - from);
-
-        if (::madvise ((void*) from, (size_t) length, MADV_POPULATE_WRITE) != 0)
-            return; // an older kernel, or memory freed meanwhile: the pages fault in as written
-
-        from += length;
-
-        const std::lock_guard<std::mutex> guard (lock);
-
-        if (! toRelease.empty() || toWarm != nullptr)
-            return; // newer work waits
-    }
+    if (from < to)
+        ::madvise ((void*) from, (size_t) (to - from), MADV_POPULATE_WRITE);
    #else
-    juce::ignoreUnused (start, bytes);
+    juce::ignoreUnused (piece);
    #endif
 }
 

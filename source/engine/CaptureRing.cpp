@@ -89,6 +89,12 @@ CaptureRing::Block::Block (CaptureRing& r) noexcept : ring (r)
 
 CaptureRing::Block::~Block() { ring.inBlock.store (false, std::memory_order_release); }
 
+// A long ring is given back off the thread that ends it (a host's message thread).
+CaptureRing::~CaptureRing()
+{
+    memory->release (storage);
+}
+
 //==============================================================================
 bool CaptureRing::resize (int samplesPerChannel, double rate)
 {
@@ -110,7 +116,7 @@ bool CaptureRing::resize (int samplesPerChannel, double rate)
         if (! allocated)
         {
             // Refused while the old ring may still be held: once it is given back, ask again.
-            memory->waitUntilIdle();
+            memory->waitUntilReleased();
             allocated = allocate (samples);
         }
     }
@@ -129,12 +135,12 @@ bool CaptureRing::allocate (int samples)
     }
     catch (const std::bad_alloc&)
     {
+        storage = juce::AudioBuffer<float>(); // a refused size leaves the buffer unusable
         return false;
     }
 
-    if (samples > 0)
-        memory->warm (storage.getReadPointer (0),
-                      (std::size_t) (storage.getReadPointer (numChannels - 1) + samples - storage.getReadPointer (0)) * sizeof (float));
+    for (int c = 0; c < numChannels && samples > 0; ++c)
+        memory->warm (storage.getReadPointer (c), (std::size_t) samples * sizeof (float));
 
     return true;
 }

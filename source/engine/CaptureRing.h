@@ -47,6 +47,7 @@ public:
     static constexpr int numChannels = 2;
 
     CaptureRing() = default;
+    ~CaptureRing();
 
     //==============================================================================
     // Sizing: never on the audio thread.

@@ -9,6 +9,12 @@
 namespace quillomat
 {
 
+// A long copy is given back off the message thread, where a window closes.
+RingMirror::~RingMirror()
+{
+    memory->release (samples);
+}
+
 RingMirror::Change RingMirror::catchUp (const CaptureRing& ring)
 {
     const auto now = ring.getState();
@@ -73,36 +79,58 @@ void RingMirror::startAfresh (const CaptureRing::State& now)
     validSamples = 0;
     copiedUpTo = haveFrom = historyFloor = std::max ((std::int64_t) 0, now.writtenSamples - now.numSamples);
 
-    try
+    // New memory comes zeroed, and is touched only as the copy fills it. A buffer of the same
+    // shape keeps the old recording's samples; nothing reads those where the new recording has
+    // not reached (the picture reads recorded samples, an export held ones), except when the new
+    // recording is already longer than one copy takes: the picture shows its older part before
+    // the history fill reaches it, so then they are cleared. A buffer of another shape is given
+    // back off the message thread.
+    const bool sameShape = samples.getNumChannels() == now.numChannels && samples.getNumSamples() == now.numSamples;
+
+    if (! sameShape)
+        memory->release (samples);
+
+    bool shaped = takeShape (now);
+
+    if (! shaped)
     {
-        // New memory comes zeroed, and is touched only as the copy fills it. A buffer of the
-        // same shape keeps the old recording's samples; nothing reads those where the new
-        // recording has not reached (the picture reads recorded samples, an export held ones),
-        // except when the new recording is already longer than one copy takes: the picture
-        // shows its older part before the history fill reaches it, so then they are cleared.
-        const bool sameShape = samples.getNumChannels() == now.numChannels && samples.getNumSamples() == now.numSamples;
-
-        if (! sameShape)
-            memory->release (samples); // a long copy is given back off the message thread
-
-        samples.setSize (now.numChannels, now.numSamples, false, true, true);
-
-        if (sameShape && now.writtenSamples > stretchSamples)
-            samples.clear();
-
-        summary.resetToSilence (now.numSamples);
-        totalSamples = now.numSamples;
-        numChannels = now.numChannels;
+        // Refused while the old copy may still be held: once it is given back, asked again.
+        memory->waitUntilReleased();
+        shaped = takeShape (now);
     }
-    catch (const std::bad_alloc&)
+
+    if (! shaped)
     {
         // No room for the copy: the window shows nothing, and says why.
         memory->release (samples);
         summary = {};
         totalSamples = numChannels = 0;
     }
+    else if (sameShape && now.writtenSamples > stretchSamples)
+    {
+        samples.clear();
+    }
 
     writePosition = totalSamples > 0 ? wrapIndex (copiedUpTo, totalSamples) : 0;
+}
+
+// The copy's buffer and summary in the ring's shape: false when there is no memory for them.
+bool RingMirror::takeShape (const CaptureRing::State& now)
+{
+    try
+    {
+        samples.setSize (now.numChannels, now.numSamples, false, true, true);
+        summary.resetToSilence (now.numSamples);
+    }
+    catch (const std::bad_alloc&)
+    {
+        samples = juce::AudioBuffer<float>(); // a refused size leaves the buffer unusable
+        return false;
+    }
+
+    totalSamples = now.numSamples;
+    numChannels = now.numChannels;
+    return true;
 }
 
 bool RingMirror::showHistory (std::unique_ptr<history::Reader> reader)

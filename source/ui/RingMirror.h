@@ -36,6 +36,9 @@ namespace quillomat
 class RingMirror
 {
 public:
+    RingMirror() = default;
+    ~RingMirror();
+
     // Samples copied per step: history on a tick, or new audio beyond what a tick brings.
     static constexpr int stretchSamples = 1 << 19;
 
@@ -90,6 +93,7 @@ public:
 
 private:
     void startAfresh (const CaptureRing::State&);
+    bool takeShape (const CaptureRing::State&);
     std::optional<std::int64_t> copy (const CaptureRing&, std::int64_t from, std::int64_t to);
     std::int64_t readHistory (std::int64_t from, std::int64_t to);
     void silence (std::int64_t from, std::int64_t to);

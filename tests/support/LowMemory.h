@@ -45,7 +45,7 @@ class AddressSpaceCap
 public:
     explicit AddressSpaceCap (long long headroomMiB)
     {
-        juce::SharedResourcePointer<BackgroundMemory>()->waitUntilIdle();
+        juce::SharedResourcePointer<BackgroundMemory>()->waitUntilReleased();
         const auto mapped = (long long) mappedBytes();
         capped = canCapAddressSpace && mapped > 0 && mapped + headroomMiB * (1ll << 20) > 0 && getrlimit (RLIMIT_AS, &original) == 0;
 
