@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Builds everything and runs all the tests: the unit tests, the headless-host checks on the
-# built bundle, Ardour's scanner and a headless Ardour session, the LV2 plug-in in lilv's hosts
-# and jalv, the standalone recorder on JACK, the fuzzers; the engine's tests and its stress test
-# built alone, without any window code, with ThreadSanitizer (in build-engine/); the window's
-# stress test built with ThreadSanitizer (in build-tsan/); and the unit tests and the fuzzer
-# built with AddressSanitizer and UndefinedBehaviorSanitizer (in build-asan/). The sanitizer
-# trees keep JUCE's assertions live, and an assertion that fires fails its test.
+# Builds the plug-in, the headless host and the tests (not the benchmarks or the pictures tool)
+# and runs all the tests: the unit tests, the headless-host checks on the built bundle, Ardour's
+# scanner and a headless Ardour session, the LV2 plug-in in lilv's hosts and jalv, the
+# standalone recorder on JACK, the fuzzers; the engine's tests and its stress test built alone,
+# without any window code, with ThreadSanitizer (in build-engine/); the window's stress test
+# built with ThreadSanitizer (in build-tsan/); and the unit tests and the fuzzer built with
+# AddressSanitizer and UndefinedBehaviorSanitizer (in build-asan/). The sanitizer trees keep
+# JUCE's assertions live, and an assertion that fires fails its test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
