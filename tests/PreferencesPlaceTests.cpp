@@ -2,9 +2,14 @@
 // Copyright (C) 2026 Tervalen Audio. Licensed under the GPL, version 3 or later.
 //
 // Where the preferences file lives: the user's configuration folder, and the one move from the
-// place earlier versions kept it in.
+// place earlier versions kept it in; and the user's folders made when another process makes
+// them too.
 
 #include "EngineSupport.h"
+#include "engine/UserFolders.h"
+
+#include <atomic>
+#include <thread>
 
 namespace quillomat::test
 {
@@ -86,3 +91,35 @@ TEST (PreferencesPlace, AFileInTheOldPlaceOnlyOrTheNewOnlyOrBothIsUsedAsItShould
 }
 
 } // namespace quillomat::test
+
+// Two hosts starting at once on a fresh account make the same folders at the same moment: each
+// finds the folder made, whoever made which part of it.
+TEST (UserFolders, MadeAtTheSameMomentByAnotherCountAsMade)
+{
+    const auto base = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("made-at-once", {});
+
+    for (int round = 0; round < 20; ++round)
+    {
+        const auto folder = base.getChildFile (juce::String (round)).getChildFile ("share/Quillomat/history");
+        std::atomic<int> started { 0 }, failed { 0 };
+        std::vector<std::thread> makers;
+
+        for (int t = 0; t < 4; ++t)
+            makers.emplace_back ([&]
+            {
+                for (++started; started.load() < 4;)
+                    std::this_thread::yield();
+
+                if (quillomat::makeFolder (folder).failed())
+                    ++failed;
+            });
+
+        for (auto& maker : makers)
+            maker.join();
+
+        EXPECT_EQ (failed.load(), 0) << "round " << round;
+        EXPECT_TRUE (folder.isDirectory());
+    }
+
+    base.deleteRecursively();
+}

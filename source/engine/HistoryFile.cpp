@@ -336,7 +336,7 @@ std::unique_ptr<Writer> Writer::create (const juce::File& folder, Header& header
         return nullptr;
     }
 
-    if (const auto made = folder.createDirectory(); made.failed())
+    if (const auto made = makeFolder (folder); made.failed())
     {
         why = "the folder " + folder.getFullPathName() + " cannot be made: " + made.getErrorMessage();
         return nullptr;

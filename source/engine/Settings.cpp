@@ -136,7 +136,7 @@ namespace
     // again when the original cannot go.
     bool moveWhole (const juce::File& from, const juce::File& to)
     {
-        return to.getParentDirectory().createDirectory().wasOk() && from.moveFileTo (to);
+        return makeFolder (to.getParentDirectory()).wasOk() && from.moveFileTo (to);
     }
 
     // The preferences file to use. One kept in the old place of our own is moved to the new place

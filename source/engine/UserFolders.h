@@ -22,4 +22,17 @@ inline juce::File userFolder (const char* variable, const char* fallbackInHome)
     return juce::File ("~").getChildFile (fallbackInHome);
 }
 
+// Makes a folder and any missing above it. Another process making the same folders at the same
+// moment (two hosts starting on a fresh account) makes a step fail with "File exists": the
+// folders it made count as made, and the rest is tried again.
+inline juce::Result makeFolder (const juce::File& folder)
+{
+    auto made = folder.createDirectory();
+
+    for (int attempt = 0; made.failed() && ! folder.isDirectory() && attempt < 8; ++attempt)
+        made = folder.createDirectory();
+
+    return folder.isDirectory() ? juce::Result::ok() : made;
+}
+
 } // namespace quillomat

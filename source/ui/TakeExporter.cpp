@@ -2,6 +2,7 @@
 // Copyright (C) 2026 Tervalen Audio. Licensed under the GPL, version 3 or later.
 
 #include "TakeExporter.h"
+#include "engine/UserFolders.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -319,7 +320,7 @@ juce::File temporaryFolder()
 bool canWriteIn (const juce::File& folder)
 {
     // Making a folder that is already there succeeds; a file in its place does not.
-    return folder.createDirectory().wasOk() && folder.isDirectory() && folder.hasWriteAccess();
+    return makeFolder (folder).wasOk() && folder.hasWriteAccess();
 }
 
 // Writes into folder, and when that fails (but was not stopped) into the temporary folder.
