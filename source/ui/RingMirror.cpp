@@ -9,12 +9,6 @@
 namespace quillomat
 {
 
-// A long copy is given back off the message thread, where a window closes.
-RingMirror::~RingMirror()
-{
-    memory->release (samples);
-}
-
 RingMirror::Change RingMirror::catchUp (const CaptureRing& ring)
 {
     const auto now = ring.getState();

@@ -36,9 +36,6 @@ namespace quillomat
 class RingMirror
 {
 public:
-    RingMirror() = default;
-    ~RingMirror();
-
     // Samples copied per step: history on a tick, or new audio beyond what a tick brings.
     static constexpr int stretchSamples = 1 << 19;
 
