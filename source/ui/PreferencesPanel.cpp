@@ -4,6 +4,7 @@
 #include "PreferencesPanel.h"
 #include "Fonts.h"
 #include "SleekLookAndFeel.h"
+#include "ToastCard.h"
 #include "WindowLayout.h"
 #include "engine/Settings.h"
 
@@ -166,13 +167,8 @@ void PreferencesPanel::mouseWheelMove (const juce::MouseEvent&, const juce::Mous
 
 void PreferencesPanel::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colours::black.withAlpha (0.5f));
-
     const auto panel = getBoxBounds().toFloat();
-    g.setColour (juce::Colour::fromRGB (20, 20, 20).withAlpha (0.95f));
-    g.fillRoundedRectangle (panel, 12.0f);
-    g.setColour (juce::Colours::white.withAlpha (0.12f));
-    g.drawRoundedRectangle (panel, 12.0f, 1.5f);
+    paintPanelBox (g, panel);
 
     const auto inner = panel.reduced (20.0f).toNearestInt();
 

@@ -3,6 +3,7 @@
 
 #include "RecoveryPanel.h"
 #include "Fonts.h"
+#include "ToastCard.h"
 #include "WindowLayout.h"
 
 namespace quillomat
@@ -124,14 +125,8 @@ void RecoveryPanel::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWh
 
 void RecoveryPanel::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colours::black.withAlpha (0.5f));
-
     const auto b = layout::recoveryPanel (getLocalBounds());
-    const auto box = b.box.toFloat();
-    g.setColour (juce::Colour::fromRGB (20, 20, 20).withAlpha (0.95f));
-    g.fillRoundedRectangle (box, 12.0f);
-    g.setColour (juce::Colours::white.withAlpha (0.12f));
-    g.drawRoundedRectangle (box, 12.0f, 1.5f);
+    paintPanelBox (g, b.box.toFloat());
 
     g.setColour (juce::Colours::white);
     g.setFont (boldFont (20.0f));

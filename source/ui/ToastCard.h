@@ -25,4 +25,14 @@ inline void paintToastCard (juce::Graphics& g, juce::Rectangle<float> area, floa
     g.drawFittedText (text, area.toNearestInt().reduced (18, 12), juce::Justification::centred, maximumLines);
 }
 
+// The look the window's panels share: the window dimmed, and a dark rounded box over it.
+inline void paintPanelBox (juce::Graphics& g, juce::Rectangle<float> box)
+{
+    g.fillAll (juce::Colours::black.withAlpha (0.5f));
+    g.setColour (juce::Colour::fromRGB (20, 20, 20).withAlpha (0.95f));
+    g.fillRoundedRectangle (box, 12.0f);
+    g.setColour (juce::Colours::white.withAlpha (0.12f));
+    g.drawRoundedRectangle (box, 12.0f, 1.5f);
+}
+
 } // namespace quillomat
