@@ -23,7 +23,7 @@ SCANNER = "/usr/lib/ardour7/ardour-vst3-scanner"
 LV2_URI = "https://tervalen.audio/plugins/quillomat"
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from host_checks import check, start_jack, stop_jack, from_juce_base64, same_settings, settings_in, skip  # noqa: E402
+from host_checks import check, server_output, start_jack, stop_jack, from_juce_base64, same_settings, settings_in, skip  # noqa: E402
 
 
 def preferences(home, hue, grid, seconds, width, height):
@@ -61,6 +61,7 @@ def run_lua(script, work, env, succeeded, prepare=lambda: None):
         server = start_jack(env, 1024)
         try:
             run = subprocess.run(["ardour7-lua", path], capture_output=True, text=True, env=env, timeout=180)
+            said = server_output(server)
         finally:
             stop_jack(server)
             time.sleep(0.5)
@@ -68,6 +69,7 @@ def run_lua(script, work, env, succeeded, prepare=lambda: None):
         print(run.stdout[-2000:])
         if succeeded(run.stdout):
             return run.stdout
+        print(said)
         print("(the JACK server failed under Ardour; trying again)")
 
     return run.stdout

@@ -34,7 +34,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from host_checks import (JUCE_BASE64, check, connect_ports, fail, from_juce_base64, juce_base64, same_settings,  # noqa: E402
-                         settings_in, skip, start_jack, state_block, stop_jack, wait_for_ports)
+                         server_output, settings_in, skip, start_jack, state_block, stop_jack, wait_for_ports)
 
 URI = "https://tervalen.audio/plugins/quillomat"
 
@@ -403,6 +403,60 @@ def fuzz_state(host, work, seconds, seed):
     check(plugin.close(), "the host ran on through every one and ended cleanly")
 
 
+JALV_PORTS = ["quillomat:audio_in_1", "quillomat:audio_in_2", "quillomat:audio_out_1", "quillomat:audio_out_2"]
+
+
+# Asks each client to quit as Ctrl+C asks, so that it closes its JACK client (the server waits out
+# its timeout for one killed in the middle of a cycle), then stops the server.
+def stop_session(server, clients):
+    for client in clients:
+        if client.poll() is None:
+            client.send_signal(signal.SIGINT)
+            try:
+                client.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                client.kill()
+                client.wait()
+    stop_jack(server)
+
+
+def jalv_output(log):
+    log.flush()
+    log.seek(0)
+    return log.read()
+
+
+# A JACK server of our own, jalv running the plug-in with the chosen state restored, and the
+# metronome playing into it. None, having said what each said, when the session did not come up
+# with jalv still running (a server that failed under it); jalv ending is a failure.
+def start_session(work, period, chosen):
+    server = start_jack(os.environ, period, synchronous=True)
+    log = open(os.path.join(work, "jalv.log"), "w+")
+    jalv = subprocess.Popen(["jalv", "-x", "-n", "quillomat", "-l", chosen, URI], stdin=subprocess.PIPE,
+                            stdout=log, stderr=subprocess.STDOUT)
+    metro = subprocess.Popen(["jack_metro", "-n", "metro", "-b", "480", "-f", "440", "-A", "0.5"],
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    clients = [jalv, metro]
+
+    # Each wait is bounded well inside the test's time, so that a session that went wrong is
+    # reported and tried again rather than timed out.
+    ready = wait_for_ports(os.environ, JALV_PORTS, jalv, tries=150) and wait_for_ports(os.environ, ["metro:480_bpm"], metro, tries=150)
+    ready = ready and all(connect_ports(os.environ, "metro:480_bpm", port, tries=60) for port in JALV_PORTS[:2])
+
+    if ready:
+        return server, jalv, log, clients
+
+    jalv_ended = jalv.poll() is not None
+    said = "jalv %s, the metronome %s; jalv said:\n%s\n%s" % (
+        "ended with status %d" % jalv.returncode if jalv_ended else "ran", "ended" if metro.poll() is not None else "ran",
+        jalv_output(log), server_output(server))
+    stop_session(server, clients)
+    log.close()
+    print(said, flush=True)
+    check(not jalv_ended, "jalv ran on with the plug-in")
+    return None
+
+
 def check_jalv(host, work):
     for tool in ("jackd", "jack_wait", "jalv", "jack_metro", "jack_rec", "jack_connect", "jack_lsp", "sox"):
         if shutil.which(tool) is None:
@@ -415,29 +469,32 @@ def check_jalv(host, work):
     os.environ["JACK_NO_AUDIO_RESERVATION"] = "1"
     os.environ["JACK_NO_START_SERVER"] = "1"
     period = 256
-    server = start_jack(os.environ, period, synchronous=True)
-    clients = []
+    chosen = os.path.join(work, "chosen")
+    write_state_dir(chosen, CHOSEN)
+
+    session = None
+    for attempt in range(3):
+        session = start_session(work, period, chosen)
+        if session is not None:
+            break
+        print("(trying again with a new server)", flush=True)
+
+    check(session is not None, "jalv runs the plug-in on the JACK server, the metronome playing into it")
+    server, jalv, log, clients = session
 
     try:
-        chosen = os.path.join(work, "chosen")
-        write_state_dir(chosen, CHOSEN)
-        log = open(os.path.join(work, "jalv.log"), "w+")
-        jalv = subprocess.Popen(["jalv", "-x", "-n", "quillomat", "-l", chosen, URI], stdin=subprocess.PIPE,
-                                stdout=log, stderr=subprocess.STDOUT)
-        clients.append(jalv)
-        metro = subprocess.Popen(["jack_metro", "-n", "metro", "-b", "480", "-f", "440", "-A", "0.5"],
-                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        clients.append(metro)
-        ports = ["quillomat:audio_in_1", "quillomat:audio_in_2", "quillomat:audio_out_1", "quillomat:audio_out_2"]
-        check(wait_for_ports(os.environ, ports, jalv) and jalv.poll() is None, "jalv runs the plug-in on the JACK server")
-        check(wait_for_ports(os.environ, ["metro:480_bpm"], metro), "the metronome runs")
-        check(all(connect_ports(os.environ, "metro:480_bpm", port) for port in ports[:2]), "the metronome plays into the plug-in")
-
         # jack_rec's buffer holds the whole recording: a disk thread held up loses nothing.
         recording, seconds = os.path.join(work, "through.wav"), 2
-        subprocess.run(["jack_rec", "-f", recording, "-d", str(seconds), "-b", "32", "-B", "131072", "metro:480_bpm",
-                        "quillomat:audio_out_1", "quillomat:audio_out_2"], check=True,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            rec = subprocess.run(["jack_rec", "-f", recording, "-d", str(seconds), "-b", "32", "-B", "131072", "metro:480_bpm",
+                                  "quillomat:audio_out_1", "quillomat:audio_out_2"],
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+            recorded = rec.returncode == 0
+        except subprocess.TimeoutExpired:
+            recorded = False
+        if not recorded:
+            print(jalv_output(log), server_output(server), sep="\n")
+        check(recorded, "jack_rec recorded the metronome and the plug-in's output")
 
         raw = subprocess.run(["sox", recording, "-t", "s32", "-"], capture_output=True, check=True).stdout
         samples = struct.unpack("<%di" % (len(raw) // 4), raw)
@@ -462,8 +519,7 @@ def check_jalv(host, work):
 
         jalv.send_signal(signal.SIGINT)
         jalv.wait(timeout=60)
-        log.seek(0)
-        output = log.read()
+        output = jalv_output(log)
         print(output)
         check("Failed to load state" not in output and "error" not in output.lower(), "jalv restored the state without complaint")
 
@@ -473,17 +529,8 @@ def check_jalv(host, work):
         check('name="bufferSeconds" val="300.0"' in text and 'name="hueOffset" val="0.25"' in text,
               "the restored state reached the plug-in (its length and hue are the preferences now)")
     finally:
-        # Asked to quit as Ctrl+C asks, so that each closes its JACK client: the server waits
-        # out its timeout for one killed in the middle of a cycle.
-        for client in clients:
-            if client.poll() is None:
-                client.send_signal(signal.SIGINT)
-                try:
-                    client.wait(timeout=5)
-                except subprocess.TimeoutExpired:
-                    client.kill()
-                    client.wait()
-        stop_jack(server)
+        stop_session(server, clients)
+        log.close()
 
 
 def main():

@@ -10,25 +10,26 @@ import re
 import struct
 import subprocess
 import sys
+import tempfile
 import time
 
 SKIP = 77  # CTest's skip
 
 
 def fail(message):
-    print("FAILED: " + message)
+    print("FAILED: " + message, flush=True)
     sys.exit(1)
 
 
 def skip(message):
-    print("SKIPPED: " + message)
+    print("SKIPPED: " + message, flush=True)
     sys.exit(SKIP)
 
 
 def check(condition, message):
     if not condition:
         fail(message)
-    print("ok: " + message)
+    print("ok: " + message, flush=True)
 
 
 # A JACK server on the dummy driver, without real-time scheduling, once it takes clients. The
@@ -45,8 +46,10 @@ def check(condition, message):
 def start_jack(env, period, synchronous=False):
     command = ["jackd"] + (["--sync"] if synchronous else []) + ["--no-realtime", "-t", "20000"]
     command += ["-n", env["JACK_DEFAULT_SERVER"]] if "JACK_DEFAULT_SERVER" in env else []
+    log = tempfile.TemporaryFile("w+")
     server = subprocess.Popen(command + ["-d", "dummy", "-r", "48000", "-p", str(period)],
-                              env=env, stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT)
+                              env=env, stdout=log, stderr=subprocess.STDOUT)
+    server.log = log
     ready = subprocess.run(["jack_wait", "-w", "-t", "20"], env=env, capture_output=True, text=True)
 
     if server.poll() is not None or ready.returncode != 0:
@@ -55,6 +58,15 @@ def start_jack(env, period, synchronous=False):
         skip("a JACK server on the dummy driver would not start here (%s)" % ready.stdout.strip())
 
     return server
+
+
+# What the server has said so far, its last lines: for a report of what went wrong under it.
+def server_output(server, lines=40):
+    server.log.flush()
+    server.log.seek(0)
+    said = server.log.read().splitlines()[-lines:]
+    state = "still running" if server.poll() is None else "ended with status %d" % server.returncode
+    return "the JACK server (%s) said:\n%s" % (state, "\n".join("  " + line for line in said))
 
 
 def stop_jack(server):
