@@ -3,8 +3,10 @@
 //
 // The export of a whole 10-minute ring at 48 kHz and at 192 kHz, from the window's copy of
 // the ring to the file checked on disk, beside a baseline measured in the same run: one write
-// of the same number of bytes from memory into the same folder. Also the memory the export
-// needs on top of what the plug-in already holds (its ring and the window's copy).
+// of the same number of bytes from memory into the same folder. Each format is also set beside
+// a write of its own file's bytes synced to the disk (the export syncs its file before it counts
+// as saved), and FLAC beside the flac command line. Also the memory the export needs on top of
+// what the plug-in already holds (its ring and the window's copy).
 //
 //   quillomat_export_benchmark [FOLDER]   (default: a folder under the current one)
 
@@ -13,10 +15,12 @@
 #include "support/Components.h"
 #include "support/PrivateHome.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <cstdio>
 #include <fstream>
@@ -36,6 +40,7 @@ void selectNewest (QuillomatAudioProcessorEditor& editor, const QuillomatAudioPr
 }
 
 constexpr int repetitions = 5;
+constexpr int formatRepetitions = 3; // each format, and the flac command line
 
 // Resident memory now and at its peak since the last reset, in MiB.
 double statusMiB (const char* key)
@@ -66,6 +71,69 @@ double median (std::vector<double> times)
 {
     std::sort (times.begin(), times.end());
     return times[times.size() / 2];
+}
+
+// Room past the float samples' bytes for a file's header, so that a file of any format of the
+// same take can be written again from the payload.
+constexpr size_t headerRoom = 65536;
+
+// Writes bytes into a new file and syncs it to the disk, as a take is.
+void writeAndSync (const juce::File& file, const char* data, size_t bytes)
+{
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+
+    for (size_t done = 0; fd >= 0 && done < bytes;)
+    {
+        const auto n = ::write (fd, data + done, bytes - done);
+
+        if (n <= 0)
+            break;
+
+        done += (size_t) n;
+    }
+
+    if (fd >= 0)
+    {
+        ::fdatasync (fd);
+        ::close (fd);
+    }
+}
+
+// The flac command line encoding the selection at level 5, from a 24-bit WAV of it that the
+// plug-in wrote, with its file synced: 0 where flac is not installed.
+double flacCommandLineSeconds (QuillomatAudioProcessorEditor& editor, QuillomatAudioProcessor& processor, const juce::File& folder)
+{
+    if (std::system ("command -v flac > /dev/null") != 0)
+        return 0.0;
+
+    processor.getEngine().getSettings().setTakeFormat (quillomat::TakeFormat::wav24);
+
+    if (! editor.getTakeFiles().exportSelection())
+        return 0.0;
+
+    const auto wav = editor.getTakeFiles().getLastExportFile();
+    const auto flac = folder.getChildFile ("command-line.flac");
+    const auto command = "flac -5 -s -f -o '" + flac.getFullPathName() + "' '" + wav.getFullPathName() + "' 2> /dev/null";
+    std::vector<double> times;
+
+    for (int run = 0; run < formatRepetitions; ++run)
+    {
+        sync();
+        times.push_back (secondsFor ([&]
+        {
+            if (std::system (command.toRawUTF8()) == 0)
+                if (const int fd = ::open (flac.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC); fd >= 0)
+                {
+                    ::fdatasync (fd);
+                    ::close (fd);
+                }
+        }));
+        flac.deleteFile();
+    }
+
+    wav.deleteFile();
+    processor.getEngine().getSettings().setTakeFormat (quillomat::TakeFormat::flac24);
+    return median (times);
 }
 
 void benchmarkExport (double rate, const juce::File& folder)
@@ -102,8 +170,8 @@ void benchmarkExport (double rate, const juce::File& folder)
     // Baseline: the same bytes, already in memory, written to a file in the same folder. The
     // two are timed in turns, each after the system has written out what the last one left in
     // its cache, so neither meets the other's backlog.
-    juce::HeapBlock<char> payload (bytes);
-    std::memset (payload, 1, bytes);
+    juce::HeapBlock<char> payload (bytes + headerRoom);
+    std::memset (payload, 1, bytes + headerRoom);
     std::vector<double> baselineTimes, exportTimes;
     bool ok = true;
 
@@ -122,7 +190,6 @@ void benchmarkExport (double rate, const juce::File& folder)
         editor->getTakeFiles().getLastExportFile().deleteFile();
     }
 
-    payload.free();
     const double baseline = median (baselineTimes), exportTime = median (exportTimes);
 
     // The memory an export needs on top of what the plug-in holds, measured on its own.
@@ -139,18 +206,43 @@ void benchmarkExport (double rate, const juce::File& folder)
     const double before = statusMiB ("VmRSS:");
     const double peakExtra = peakMemoryOfExport();
 
-    // The other formats, once each, beside the same baseline.
-    std::vector<std::pair<std::string, double>> formatTimes;
+    // Each format beside the floor of saving its bytes: a take counts as saved once every byte
+    // is synced to the disk, so the floor is a write of a file as long, synced too. FLAC is also
+    // set beside the flac command line encoding the same audio at the same level, its file
+    // synced likewise.
+    struct FormatTimes
+    {
+        std::string name;
+        double seconds, floor, commandLine; // the command line's time for FLAC: 0 without flac
+        bool flac;
+    };
+
+    std::vector<FormatTimes> formatTimes;
 
     for (const auto& format : quillomat::takeFormats)
     {
-        if (format.format == quillomat::TakeFormat::wavFloat32)
-            continue;
-
         processor.getEngine().getSettings().setTakeFormat (format.format);
-        sync();
-        formatTimes.emplace_back (format.name, secondsFor ([&] { ok = editor->getTakeFiles().exportSelection() && ok; }));
-        editor->getTakeFiles().getLastExportFile().deleteFile();
+        std::vector<double> times, floors;
+        juce::int64 size = 0;
+
+        for (int run = 0; run < formatRepetitions; ++run)
+        {
+            sync();
+            times.push_back (secondsFor ([&] { ok = editor->getTakeFiles().exportSelection() && ok; }));
+            size = editor->getTakeFiles().getLastExportFile().getSize();
+            editor->getTakeFiles().getLastExportFile().deleteFile();
+            sync();
+            floors.push_back (secondsFor ([&] { writeAndSync (folder.getChildFile ("floor.raw"), payload, (size_t) size); }));
+            folder.getChildFile ("floor.raw").deleteFile();
+        }
+
+        double commandLine = 0.0;
+
+        if (format.format == quillomat::TakeFormat::flac24)
+            commandLine = flacCommandLineSeconds (*editor, processor, folder);
+
+        formatTimes.push_back ({ std::string (format.name), median (times), median (floors), commandLine,
+                                format.format == quillomat::TakeFormat::flac24 });
     }
 
     processor.getEngine().getSettings().setTakeFormat (quillomat::TakeFormat::wavFloat32);
@@ -163,8 +255,22 @@ void benchmarkExport (double rate, const juce::File& folder)
     std::printf ("  memory held before the export %.0f MiB (ring and the window's copy); peak on top during the export %.1f MiB\n",
                  before, peakExtra);
 
-    for (const auto& [name, seconds] : formatTimes)
-        std::printf ("  as %s: %.3f s, %.2fx the float WAV's raw write\n", name.c_str(), seconds, seconds / baseline);
+    for (const auto& f : formatTimes)
+    {
+        std::printf ("  as %s: %.3f s, %.2fx the float WAV's raw write, %.2fx a synced write of its own bytes (%.3f s)\n",
+                     f.name.c_str(), f.seconds, f.seconds / baseline, f.seconds / f.floor, f.floor);
+        // A FLAC file's size says how well the audio compressed, not what writing it costs: its
+        // floor is the flac command line.
+        if (! f.flac)
+            std::printf ("goal export as %s at %.0f kHz: %.2fx a synced write of the same bytes (goal <= 1.5) %s\n", f.name.c_str(),
+                         rate / 1000.0, f.seconds / f.floor, f.seconds / f.floor <= 1.5 ? "met" : "missed");
+        else if (f.commandLine <= 0.0)
+            std::printf ("goal export as %s at %.0f kHz: not measured, no flac command line here\n", f.name.c_str(), rate / 1000.0);
+        else
+            std::printf ("goal export as %s at %.0f kHz: %.2fx the flac command line at level 5, %.3f s (goal <= 1.2) %s\n",
+                         f.name.c_str(), rate / 1000.0, f.seconds / f.commandLine, f.commandLine,
+                         f.seconds / f.commandLine <= 1.2 ? "met" : "missed");
+    }
 
     // A take of ten seconds from the same ring.
     selectNewest (*editor, processor, (int) (10.0 * rate));

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cmath>
 #include <functional>
+#include <limits>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -69,38 +71,55 @@ bool isInteger (TakeFormat format) noexcept
     return format != TakeFormat::wavFloat32;
 }
 
-// Integer formats hold no infinities or NaN: full scale for the first, silence for the second.
-void makeWritableAsIntegers (juce::AudioBuffer<float>& chunk, int channels, int count)
-{
-    for (int c = 0; c < channels; ++c)
-    {
-        float* samples = chunk.getWritePointer (c);
-
-        for (int i = 0; i < count; ++i)
-            samples[i] = std::isnan (samples[i]) ? 0.0f : juce::jlimit (-1.0f, 1.0f, samples[i]);
-    }
-}
-
 // The count frames of the take from offset on, in its channel mode: straight from the take's
 // memory when they lie there as they are written (both channels, or one, as they are, on one
-// side of the ring's end, as floats), otherwise made up in chunk.
+// side of the ring's end), otherwise made up in chunk.
 std::array<const float*, 2> framesToWrite (const TakeExporter::Take& take, juce::AudioBuffer<float>& chunk, int offset, int count)
 {
     const bool asRecorded = take.channelMode == ChannelMode::stereo || (take.numChannels == 1 && take.channelMode == ChannelMode::mid);
     const bool onOneSide = offset >= take.firstLength || offset + count <= take.firstLength;
 
-    if (asRecorded && onOneSide && ! isInteger (take.format))
+    if (asRecorded && onOneSide)
     {
         const int from = offset < take.firstLength ? take.firstStart + offset : offset - take.firstLength;
         return { take.channels[0] + from, take.channels[(size_t) take.numChannels - 1] + from };
     }
 
     readChunk (take, chunk, offset, count);
-
-    if (isInteger (take.format))
-        makeWritableAsIntegers (chunk, take.numChannels, count);
-
     return { chunk.getReadPointer (0), chunk.getReadPointer (take.numChannels - 1) };
+}
+
+// Samples as an integer writer takes them, full scale the whole int range, in one pass: integer
+// formats hold no NaN (silence instead) and nothing past full scale (full scale instead); the
+// rest is rounded as JUCE's own conversion from floats rounds, so the files are as they were.
+void toFullScaleInts (const float* in, int* out, int count) noexcept
+{
+    constexpr double scale = std::numeric_limits<int>::max();
+
+    for (int i = 0; i < count; ++i)
+    {
+        const float s = in[i];
+        out[i] = s != s      ? 0
+               : s <= -1.0f ? std::numeric_limits<int>::min()
+               : s >= 1.0f  ? std::numeric_limits<int>::max()
+                            : juce::roundToInt (scale * (double) s);
+    }
+}
+
+// The output channels of frames as ints in ints (a channel's room each), null-terminated as an
+// integer writer takes them.
+std::array<const int*, 3> asInts (const std::array<const float*, 2>& frames, std::vector<int>& ints, int outputChannels, int count)
+{
+    const auto room = ints.size() / 2;
+    std::array<const int*, 3> channels {};
+
+    for (int c = 0; c < outputChannels; ++c)
+    {
+        toFullScaleInts (frames[(size_t) c], ints.data() + (size_t) c * room, count);
+        channels[(size_t) c] = ints.data() + (size_t) c * room;
+    }
+
+    return channels;
 }
 
 std::unique_ptr<juce::AudioFormat> audioFormatFor (TakeFormat format)
@@ -287,6 +306,7 @@ std::optional<juce::File> writeTake (const TakeExporter::Take& take, const juce:
     {
         stream.release();
         juce::AudioBuffer<float> chunk (take.numChannels, std::min (frames, chunkFrames));
+        std::vector<int> ints (isInteger (take.format) ? 2 * (size_t) chunk.getNumSamples() : 0);
         written = true;
 
         for (int done = 0; done < frames && written;)
@@ -296,7 +316,11 @@ std::optional<juce::File> writeTake (const TakeExporter::Take& take, const juce:
             const int count = std::min ({ chunkFrames, frames - done, toEnd });
             const auto channels = framesToWrite (take, chunk, done, count);
             done += count;
-            written = writer->writeFromFloatArrays (channels.data(), outputChannels, count)
+
+            // Integers are handed over whole chunks at a time: JUCE's own conversion from floats
+            // hands the writer a few thousand frames a call, each a write of its own.
+            written = (isInteger (take.format) ? writer->write (asInts (channels, ints, outputChannels, count).data(), count)
+                                               : writer->writeFromFloatArrays (channels.data(), outputChannels, count))
                       && keepGoing ((float) done / (float) frames);
         }
     }
