@@ -52,11 +52,14 @@ def saved_settings(session_dir, snapshot):
 # Runs a Lua script in Ardour's session runner on a JACK server of its own: a server that
 # outlived one client may refuse the next. A run whose server failed under it is tried again,
 # after prepare() has put back what the run needs (a failed run may leave a half-made session).
+# On a busy machine Ardour's JACK backend loses its server now and then, with no plug-in loaded
+# as well (the server reads requests it does not know, and Ardour's next one fails): in a run of
+# tests beside this one, several runs in a row can meet it, and each that does ends in seconds.
 def run_lua(script, work, env, succeeded, prepare=lambda: None):
     path = os.path.join(work, "script.lua")
     open(path, "w").write(script)
 
-    for attempt in range(4):
+    for attempt in range(10):
         prepare()
         server = start_jack(env, 1024)
         try:

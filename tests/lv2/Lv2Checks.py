@@ -33,8 +33,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from host_checks import (JUCE_BASE64, check, connect_ports, fail, from_juce_base64, juce_base64, same_settings,  # noqa: E402
-                         server_output, settings_in, skip, start_jack, state_block, stop_jack, wait_for_ports)
+from host_checks import (JUCE_BASE64, JackServerStuck, check, connect_ports, fail, from_juce_base64, juce_base64, same_settings,  # noqa: E402
+                         report_if_still_running, server_output, settings_in, skip, start_jack, state_block, stop_jack, wait_for_ports)
 
 URI = "https://tervalen.audio/plugins/quillomat"
 
@@ -440,15 +440,19 @@ def start_session(work, period, chosen):
 
     # Each wait is bounded well inside the test's time, so that a session that went wrong is
     # reported and tried again rather than timed out.
-    ready = wait_for_ports(os.environ, JALV_PORTS, jalv, tries=150) and wait_for_ports(os.environ, ["metro:480_bpm"], metro, tries=150)
-    ready = ready and all(connect_ports(os.environ, "metro:480_bpm", port, tries=60) for port in JALV_PORTS[:2])
+    stuck = ""
+    try:
+        ready = wait_for_ports(os.environ, JALV_PORTS, jalv, tries=100) and wait_for_ports(os.environ, ["metro:480_bpm"], metro, tries=100)
+        ready = ready and all(connect_ports(os.environ, "metro:480_bpm", port, tries=30) for port in JALV_PORTS[:2])
+    except JackServerStuck as e:
+        ready, stuck = False, str(e) + "; "
 
     if ready:
         return server, jalv, log, clients
 
     jalv_ended = jalv.poll() is not None
-    said = "jalv %s, the metronome %s; jalv said:\n%s\n%s" % (
-        "ended with status %d" % jalv.returncode if jalv_ended else "ran", "ended" if metro.poll() is not None else "ran",
+    said = "%sjalv %s, the metronome %s; jalv said:\n%s\n%s" % (
+        stuck, "ended with status %d" % jalv.returncode if jalv_ended else "ran", "ended" if metro.poll() is not None else "ran",
         jalv_output(log), server_output(server))
     stop_session(server, clients)
     log.close()
@@ -560,6 +564,7 @@ def main():
             fuzz_state(sys.argv[3], work, float(sys.argv[4]) if len(sys.argv) > 4 else 10.0,
                        int(sys.argv[5]) if len(sys.argv) > 5 else None)
         elif which == "jalv":
+            report_if_still_running(90)
             check_jalv(sys.argv[3], work)
         else:
             fail("no check " + which)

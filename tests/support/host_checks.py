@@ -11,7 +11,9 @@ import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
+import traceback
 
 SKIP = 77  # CTest's skip
 
@@ -30,6 +32,22 @@ def check(condition, message):
     if not condition:
         fail(message)
     print("ok: " + message, flush=True)
+
+
+# Reports, once seconds have passed, where the check is and what the programs here are doing: a
+# check that hangs says where before its time runs out.
+def report_if_still_running(seconds):
+    main = threading.main_thread().ident
+
+    def report():
+        where = "".join(traceback.format_stack(sys._current_frames()[main]))
+        programs = subprocess.run(["ps", "-eo", "pid,ppid,stat,etime,wchan:20,args", "--forest"],
+                                  capture_output=True, text=True).stdout
+        print("still running after %d s, at:\n%s\nits programs:\n%s" % (seconds, where, programs), flush=True)
+
+    timer = threading.Timer(seconds, report)
+    timer.daemon = True
+    timer.start()
 
 
 # A JACK server on the dummy driver, without real-time scheduling, once it takes clients. The
@@ -90,11 +108,25 @@ def _eventually(answer, tries, client=None):
     return answer()
 
 
+class JackServerStuck(Exception):
+    pass
+
+
+# A JACK tool's output; JackServerStuck when it did not answer within a generous time (a server
+# that stopped answering its clients), rather than waiting on it for ever.
+def _jack_tool(env, command):
+    try:
+        return subprocess.run(command, env=env, capture_output=True, text=True, timeout=20).stdout
+    except subprocess.TimeoutExpired:
+        raise JackServerStuck("%s had no answer from the JACK server in 20 s" % command[0])
+
+
 # Whether the server lists each of these ports, once a client (a Popen) that makes them has had
-# the time it needs; false straight away should that client end first.
+# the time it needs; false straight away should that client end first. Both these raise
+# JackServerStuck for a server that stopped answering.
 def wait_for_ports(env, ports, client=None, tries=600):
     def listed():
-        names = subprocess.run(["jack_lsp"], env=env, capture_output=True, text=True).stdout.splitlines()
+        names = _jack_tool(env, ["jack_lsp"]).splitlines()
         return all(port in names for port in ports)
 
     return _eventually(listed, tries, client)
@@ -104,12 +136,11 @@ def wait_for_ports(env, ports, client=None, tries=600):
 # yet: asked again until the server lists the connection). Whether it did.
 def connect_ports(env, source, destination, tries=600):
     def connected():
-        lines = subprocess.run(["jack_lsp", "-c", source], env=env, capture_output=True, text=True).stdout.splitlines()
-        return "   " + destination in lines
+        return "   " + destination in _jack_tool(env, ["jack_lsp", "-c", source]).splitlines()
 
     def connect():
         if not connected():
-            subprocess.run(["jack_connect", source, destination], env=env, capture_output=True)
+            _jack_tool(env, ["jack_connect", source, destination])
         return connected()
 
     return _eventually(connect, tries)
