@@ -23,7 +23,7 @@ SCANNER = "/usr/lib/ardour7/ardour-vst3-scanner"
 LV2_URI = "https://tervalen.audio/plugins/quillomat"
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from host_checks import check, server_output, start_jack, stop_jack, from_juce_base64, same_settings, settings_in, skip  # noqa: E402
+from host_checks import check, fail, server_output, start_jack, stop_jack, from_juce_base64, same_settings, settings_in, skip  # noqa: E402
 
 
 def preferences(home, hue, grid, seconds, width, height):
@@ -55,13 +55,14 @@ def saved_settings(session_dir, snapshot):
 # On a busy machine Ardour's JACK backend loses its server now and then, with no plug-in loaded
 # as well (the server reads requests it does not know, and Ardour's next one fails): in a run of
 # tests beside this one, several runs in a row can meet it, and each that does ends in seconds.
+# A run that went wrong without Ardour reporting JACK errors is the result as it stands.
 def run_lua(script, work, env, succeeded, prepare=lambda: None):
     path = os.path.join(work, "script.lua")
     open(path, "w").write(script)
 
     for attempt in range(10):
         prepare()
-        server = start_jack(env, 1024)
+        server = start_jack(env, 1024, give_up=skip if attempt == 0 else fail)
         try:
             run = subprocess.run(["ardour7-lua", path], capture_output=True, text=True, env=env, timeout=180)
             said = server_output(server)
@@ -70,7 +71,7 @@ def run_lua(script, work, env, succeeded, prepare=lambda: None):
             time.sleep(0.5)
 
         print(run.stdout[-2000:])
-        if succeeded(run.stdout):
+        if succeeded(run.stdout) or "[ERROR]: JACK:" not in run.stdout:
             return run.stdout
         print(said)
         print("(the JACK server failed under Ardour; trying again)")

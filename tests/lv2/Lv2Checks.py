@@ -429,8 +429,8 @@ def jalv_output(log):
 # A JACK server of our own, jalv running the plug-in with the chosen state restored, and the
 # metronome playing into it. None, having said what each said, when the session did not come up
 # with jalv still running (a server that failed under it); jalv ending is a failure.
-def start_session(work, period, chosen):
-    server = start_jack(os.environ, period, synchronous=True)
+def start_session(work, period, chosen, first):
+    server = start_jack(os.environ, period, synchronous=True, give_up=skip if first else fail)
     log = open(os.path.join(work, "jalv.log"), "w+")
     jalv = subprocess.Popen(["jalv", "-x", "-n", "quillomat", "-l", chosen, URI], stdin=subprocess.PIPE,
                             stdout=log, stderr=subprocess.STDOUT)
@@ -442,8 +442,8 @@ def start_session(work, period, chosen):
     # reported and tried again rather than timed out.
     stuck = ""
     try:
-        ready = wait_for_ports(os.environ, JALV_PORTS, jalv, tries=100) and wait_for_ports(os.environ, ["metro:480_bpm"], metro, tries=100)
-        ready = ready and all(connect_ports(os.environ, "metro:480_bpm", port, tries=30) for port in JALV_PORTS[:2])
+        ready = wait_for_ports(os.environ, JALV_PORTS, jalv, tries=300) and wait_for_ports(os.environ, ["metro:480_bpm"], metro, tries=300)
+        ready = ready and all(connect_ports(os.environ, "metro:480_bpm", port, tries=60) for port in JALV_PORTS[:2])
     except JackServerStuck as e:
         ready, stuck = False, str(e) + "; "
 
@@ -478,7 +478,7 @@ def check_jalv(host, work):
 
     session = None
     for attempt in range(3):
-        session = start_session(work, period, chosen)
+        session = start_session(work, period, chosen, attempt == 0)
         if session is not None:
             break
         print("(trying again with a new server)", flush=True)

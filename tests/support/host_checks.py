@@ -61,7 +61,10 @@ def report_if_still_running(seconds):
 # sees every cycle's buffers as the clients before it in the graph left them. An asynchronous
 # one (JACK's default) starts the next cycle on time, and a client still at work on the last
 # one may then read another's buffer while that one writes it.
-def start_jack(env, period, synchronous=False):
+#
+# A server that will not start skips the test (JACK cannot run here), unless the test has already
+# had one: then it fails (give_up=fail).
+def start_jack(env, period, synchronous=False, give_up=skip):
     command = ["jackd"] + (["--sync"] if synchronous else []) + ["--no-realtime", "-t", "20000"]
     command += ["-n", env["JACK_DEFAULT_SERVER"]] if "JACK_DEFAULT_SERVER" in env else []
     log = tempfile.TemporaryFile("w+")
@@ -73,7 +76,8 @@ def start_jack(env, period, synchronous=False):
     if server.poll() is not None or ready.returncode != 0:
         server.kill()
         server.wait()
-        skip("a JACK server on the dummy driver would not start here (%s)" % ready.stdout.strip())
+        log.close()
+        give_up("a JACK server on the dummy driver would not start here (%s)" % ready.stdout.strip())
 
     return server
 
@@ -94,6 +98,7 @@ def stop_jack(server):
     except subprocess.TimeoutExpired:
         server.kill()
         server.wait()
+    server.log.close()
 
 
 # Asks again, a tenth of a second apart, until answer() is true, at most tries times; gives up
@@ -112,13 +117,14 @@ class JackServerStuck(Exception):
     pass
 
 
-# A JACK tool's output; JackServerStuck when it did not answer within a generous time (a server
-# that stopped answering its clients), rather than waiting on it for ever.
+# A JACK tool's output; JackServerStuck when it did not answer within a generous time, three
+# times what the server gives a client for a cycle (a server that stopped answering its
+# clients), rather than waiting on it for ever.
 def _jack_tool(env, command):
     try:
-        return subprocess.run(command, env=env, capture_output=True, text=True, timeout=20).stdout
+        return subprocess.run(command, env=env, capture_output=True, text=True, timeout=60).stdout
     except subprocess.TimeoutExpired:
-        raise JackServerStuck("%s had no answer from the JACK server in 20 s" % command[0])
+        raise JackServerStuck("%s had no answer from the JACK server in 60 s" % command[0])
 
 
 # Whether the server lists each of these ports, once a client (a Popen) that makes them has had
