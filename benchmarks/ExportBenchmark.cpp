@@ -100,17 +100,16 @@ void writeAndSync (const juce::File& file, const char* data, size_t bytes)
 }
 
 // The flac command line encoding the selection at level 5, from a 24-bit WAV of it that the
-// plug-in wrote, with its file synced: 0 where flac is not installed.
-double flacCommandLineSeconds (QuillomatAudioProcessorEditor& editor, QuillomatAudioProcessor& processor, const juce::File& folder)
+// plug-in wrote, with its file synced: 0 where flac is not installed; ok turns false should the
+// WAV or an encoding fail.
+double flacCommandLineSeconds (QuillomatAudioProcessorEditor& editor, QuillomatAudioProcessor& processor, const juce::File& folder,
+                               bool& ok)
 {
     if (std::system ("command -v flac > /dev/null") != 0)
         return 0.0;
 
     processor.getEngine().getSettings().setTakeFormat (quillomat::TakeFormat::wav24);
-
-    if (! editor.getTakeFiles().exportSelection())
-        return 0.0;
-
+    ok = editor.getTakeFiles().exportSelection() && ok;
     const auto wav = editor.getTakeFiles().getLastExportFile();
     const auto flac = folder.getChildFile ("command-line.flac");
     const auto command = "flac -5 -s -f -o '" + flac.getFullPathName() + "' '" + wav.getFullPathName() + "' 2> /dev/null";
@@ -121,12 +120,11 @@ double flacCommandLineSeconds (QuillomatAudioProcessorEditor& editor, QuillomatA
         sync();
         times.push_back (secondsFor ([&]
         {
-            if (std::system (command.toRawUTF8()) == 0)
-                if (const int fd = ::open (flac.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC); fd >= 0)
-                {
-                    ::fdatasync (fd);
-                    ::close (fd);
-                }
+            const int fd = std::system (command.toRawUTF8()) == 0 ? ::open (flac.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC) : -1;
+            ok = fd >= 0 && ::fdatasync (fd) == 0 && ok;
+
+            if (fd >= 0)
+                ::close (fd);
         }));
         flac.deleteFile();
     }
@@ -192,20 +190,6 @@ void benchmarkExport (double rate, const juce::File& folder)
 
     const double baseline = median (baselineTimes), exportTime = median (exportTimes);
 
-    // The memory an export needs on top of what the plug-in holds, measured on its own.
-    auto peakMemoryOfExport = [&]
-    {
-        const double held = statusMiB ("VmRSS:");
-        resetPeakMemory();
-        ok = editor->getTakeFiles().exportSelection() && ok;
-        const double peak = statusMiB ("VmHWM:") - held;
-        editor->getTakeFiles().getLastExportFile().deleteFile();
-        return peak;
-    };
-
-    const double before = statusMiB ("VmRSS:");
-    const double peakExtra = peakMemoryOfExport();
-
     // Each format beside the floor of saving its bytes: a take counts as saved once every byte
     // is synced to the disk, so the floor is a write of a file as long, synced too. FLAC is also
     // set beside the flac command line encoding the same audio at the same level, its file
@@ -239,13 +223,28 @@ void benchmarkExport (double rate, const juce::File& folder)
         double commandLine = 0.0;
 
         if (format.format == quillomat::TakeFormat::flac24)
-            commandLine = flacCommandLineSeconds (*editor, processor, folder);
+            commandLine = flacCommandLineSeconds (*editor, processor, folder, ok);
 
         formatTimes.push_back ({ std::string (format.name), median (times), median (floors), commandLine,
                                 format.format == quillomat::TakeFormat::flac24 });
     }
 
     processor.getEngine().getSettings().setTakeFormat (quillomat::TakeFormat::wavFloat32);
+    payload.free();
+
+    // The memory an export needs on top of what the plug-in holds, measured on its own.
+    auto peakMemoryOfExport = [&]
+    {
+        const double held = statusMiB ("VmRSS:");
+        resetPeakMemory();
+        ok = editor->getTakeFiles().exportSelection() && ok;
+        const double peak = statusMiB ("VmHWM:") - held;
+        editor->getTakeFiles().getLastExportFile().deleteFile();
+        return peak;
+    };
+
+    const double before = statusMiB ("VmRSS:");
+    const double peakExtra = peakMemoryOfExport();
 
     std::printf ("10 min at %3.0f kHz: %lld frames, %.0f MiB of WAV\n", rate / 1000.0, (long long) frames, (double) bytes / 1048576.0);
     std::printf ("  export %.3f s, baseline write %.3f s: ratio %.2f (medians of %d turns)%s\n", exportTime, baseline,

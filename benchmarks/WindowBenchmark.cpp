@@ -32,6 +32,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace quillomat;
@@ -104,6 +105,17 @@ struct Step
     bool painted = false;
 };
 
+// The goals, printed last.
+std::vector<std::string> goals;
+
+void goal (const std::string& what, double measured, const char* unit, double limit, const char* limitText)
+{
+    char line[400];
+    std::snprintf (line, sizeof line, "goal %s: %.2f%s (goal %s) %s", what.c_str(), measured, unit, limitText,
+                   measured <= limit ? "met" : "missed");
+    goals.push_back (line);
+}
+
 // A processor with a window on it, as a host runs them: a tick's worth of audio, then the
 // window's timer tick and the paint of what it asked for.
 class Session
@@ -117,7 +129,16 @@ public:
         processor.getEngine().getSettings().setEditorSize (windowWidth, windowHeight);
         processor.setPlayHead (&transport);
         silence.clear();
-        open();
+        const auto [opening, firstPaint] = open();
+
+        // The first window of the process loads the fonts and draws its glyphs for the first time.
+        static bool first = true;
+
+        if (std::exchange (first, false))
+        {
+            std::printf ("the process's first window: opened in %.2f ms, first painted in %.2f ms\n", opening, firstPaint);
+            goal ("the process's first paint", firstPaint, " ms", 1000.0 / 60.0, "<= one 60 Hz frame, 16.67 ms");
+        }
     }
 
     ~Session() { close(); }
@@ -229,17 +250,6 @@ struct Steps
         return sum;
     }
 };
-
-// The goals, printed last.
-std::vector<std::string> goals;
-
-void goal (const std::string& what, double measured, const char* unit, double limit, const char* limitText)
-{
-    char line[400];
-    std::snprintf (line, sizeof line, "goal %s: %.2f%s (goal %s) %s", what.c_str(), measured, unit, limitText,
-                   measured <= limit ? "met" : "missed");
-    goals.push_back (line);
-}
 
 void benchmarkFrames (const Ring& ring, double baselineMs, LongestStep& longest)
 {
