@@ -34,7 +34,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from host_checks import (JUCE_BASE64, JackServerStuck, check, connect_ports, fail, from_juce_base64, juce_base64, same_settings,  # noqa: E402
-                         report_if_still_running, server_output, settings_in, skip, start_jack, state_block, stop_jack, wait_for_ports)
+                         log_text, report_if_still_running, server_output, settings_in, skip, start_jack, state_block, stop_jack, wait_for_ports)
 
 URI = "https://tervalen.audio/plugins/quillomat"
 
@@ -420,12 +420,6 @@ def stop_session(server, clients):
     stop_jack(server)
 
 
-def jalv_output(log):
-    log.flush()
-    log.seek(0)
-    return log.read()
-
-
 # A JACK server of our own, jalv running the plug-in with the chosen state restored, and the
 # metronome playing into it. None, having said what each said, when the session did not come up
 # with jalv still running (a server that failed under it); jalv ending is a failure.
@@ -453,7 +447,7 @@ def start_session(work, period, chosen, first):
     jalv_ended = jalv.poll() is not None
     said = "%sjalv %s, the metronome %s; jalv said:\n%s\n%s" % (
         stuck, "ended with status %d" % jalv.returncode if jalv_ended else "ran", "ended" if metro.poll() is not None else "ran",
-        jalv_output(log), server_output(server))
+        log_text(log), server_output(server))
     stop_session(server, clients)
     log.close()
     print(said, flush=True)
@@ -497,7 +491,7 @@ def check_jalv(host, work):
         except subprocess.TimeoutExpired:
             recorded = False
         if not recorded:
-            print(jalv_output(log), server_output(server), sep="\n")
+            print(log_text(log), server_output(server), sep="\n")
         check(recorded, "jack_rec recorded the metronome and the plug-in's output")
 
         raw = subprocess.run(["sox", recording, "-t", "s32", "-"], capture_output=True, check=True).stdout
@@ -523,7 +517,7 @@ def check_jalv(host, work):
 
         jalv.send_signal(signal.SIGINT)
         jalv.wait(timeout=60)
-        output = jalv_output(log)
+        output = log_text(log)
         print(output)
         check("Failed to load state" not in output and "error" not in output.lower(), "jalv restored the state without complaint")
 

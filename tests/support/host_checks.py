@@ -82,11 +82,16 @@ def start_jack(env, period, synchronous=False, give_up=skip):
     return server
 
 
+# All a program has written so far into a log file opened for reading and writing.
+def log_text(log):
+    log.flush()
+    log.seek(0)
+    return log.read()
+
+
 # What the server has said so far, its last lines: for a report of what went wrong under it.
 def server_output(server, lines=40):
-    server.log.flush()
-    server.log.seek(0)
-    said = server.log.read().splitlines()[-lines:]
+    said = log_text(server.log).splitlines()[-lines:]
     state = "still running" if server.poll() is None else "ended with status %d" % server.returncode
     return "the JACK server (%s) said:\n%s" % (state, "\n".join("  " + line for line in said))
 
