@@ -11,6 +11,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <latch>
 #include <thread>
 
@@ -368,6 +370,124 @@ TEST_F (WholeTakes, TwoSavesAtOnceWriteTwoWholeFiles)
             EXPECT_EQ (samples[2 * 1000], audio[t][1000]) << "round " << round << ": the file holds the other take";
             EXPECT_EQ (samples[2 * (frames - 1)], audio[t][(size_t) frames - 1]) << "round " << round;
         }
+    }
+}
+
+
+// What JUCE's own WAV writer makes of samples, with silence for what is not a number, as the
+// integer formats hold it; its Broadcast Wave chunk from the metadata given.
+juce::MemoryBlock wavByJuce (const std::vector<std::vector<float>>& channels, double rate, int bits,
+                             const juce::StringPairArray& metadata)
+{
+    juce::MemoryBlock file;
+    juce::WavAudioFormat wav;
+    auto stream = std::make_unique<juce::MemoryOutputStream> (file, false);
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (stream.get(), rate, (unsigned int) channels.size(), bits, metadata, 0));
+
+    if (writer == nullptr)
+        return {};
+
+    stream.release();
+    std::vector<std::vector<float>> numbers (channels);
+    std::vector<const float*> pointers;
+
+    for (auto& channel : numbers)
+    {
+        std::replace_if (channel.begin(), channel.end(), [] (float s) { return std::isnan (s); }, 0.0f);
+        pointers.push_back (channel.data());
+    }
+
+    writer->writeFromFloatArrays (pointers.data(), (int) pointers.size(), (int) numbers[0].size());
+    writer.reset();
+    return file;
+}
+
+// An integer WAV holds, byte for byte, what JUCE's own writer makes of the take's samples: its
+// header, its Broadcast Wave chunk and the padding of an odd length included, in each channel
+// mode, across the ring's end and over more than one chunk, with samples that are not numbers,
+// past full scale, or on full scale.
+TEST_F (WholeTakes, AnIntegerWavIsByteForByteWhatJucesOwnWriterMakesOfTheTake)
+{
+    constexpr int ringFrames = 140'003;
+    const float oddities[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                               -std::numeric_limits<float>::infinity(), 1.0f, -1.0f, 1.5f, -0.0f, 1.0e-40f };
+    std::array<std::vector<float>, 2> ring;
+    std::uint32_t noise = 1;
+
+    for (auto& channel : ring)
+        for (int i = 0; i < ringFrames; ++i)
+        {
+            noise = noise * 1'664'525u + 1'013'904'223u;
+            channel.push_back (i % 997 < 8 ? oddities[i % 997] : (float) (std::int32_t) noise / 2'000'000'000.0f);
+        }
+
+    struct Case
+    {
+        TakeFormat format;
+        int numChannels;
+        ChannelMode mode;
+        int firstStart, firstLength, secondLength;
+        std::optional<std::int64_t> timelineStart;
+    };
+
+    const Case cases[] = {
+        { TakeFormat::wav24, 2, ChannelMode::stereo, 40'000, 100'003, 69'000, 48'000 }, // across the end, three chunks
+        { TakeFormat::wav16, 2, ChannelMode::stereo, 0, 65'536, 0, std::nullopt },      // one whole chunk
+        { TakeFormat::wav24, 1, ChannelMode::stereo, 5, 3, 0, std::nullopt },           // nine bytes: padded
+        { TakeFormat::wav24, 2, ChannelMode::mid, 139'000, 1'003, 70'000, 0 },          // one channel, odd
+        { TakeFormat::wav16, 2, ChannelMode::side, 900, 65'537, 0, 123'456'789 },
+        { TakeFormat::wav16, 1, ChannelMode::side, 0, 1'001, 0, std::nullopt },         // silence
+        { TakeFormat::wav24, 1, ChannelMode::mid, 10, 1, 0, 5 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const juce::String name = juce::String (infoOf (c.format).bitsPerSample) + "-bit, " + juce::String (c.numChannels)
+                                  + " channels in, mode " + juce::String ((int) c.mode) + ", " + juce::String (c.firstLength + c.secondLength)
+                                  + " frames";
+        TakeExporter::Take take;
+        take.channels = { ring[0].data(), ring[(size_t) c.numChannels - 1].data() };
+        take.numChannels = c.numChannels;
+        take.firstStart = c.firstStart;
+        take.firstLength = c.firstLength;
+        take.secondLength = c.secondLength;
+        take.channelMode = c.mode;
+        take.sampleRate = 44100.0;
+        take.format = c.format;
+        take.timelineStart = c.timelineStart;
+
+        const auto file = TakeExporter::write (take, folder);
+        ASSERT_TRUE (file.has_value()) << name;
+
+        // The samples the take's mode makes of the ring's frames.
+        std::vector<std::vector<float>> samples ((size_t) take.getNumOutputChannels());
+
+        for (int i = 0; i < take.getNumFrames(); ++i)
+        {
+            const int at = i < c.firstLength ? c.firstStart + i : i - c.firstLength;
+            const float l = ring[0][(size_t) at], r = ring[(size_t) c.numChannels - 1][(size_t) at];
+            const float side = c.numChannels == 1 ? 0.0f : (l - r) * 0.5f;
+
+            if (c.mode == ChannelMode::mid)
+                samples[0].push_back (c.numChannels == 1 ? l : (l + r) * 0.5f);
+            else
+                for (size_t ch = 0; ch < samples.size(); ++ch)
+                    samples[ch].push_back (c.mode == ChannelMode::side ? side : ch == 0 ? l : r);
+        }
+
+        // The Broadcast Wave chunk as the file has it (its date and time among it), given back to
+        // JUCE's writer; none when the file has none.
+        std::unique_ptr<juce::AudioFormatReader> reader (juce::WavAudioFormat().createReaderFor (file->createInputStream().release(), true));
+        ASSERT_NE (reader, nullptr) << name;
+        EXPECT_EQ (reader->metadataValues.containsKey (juce::WavAudioFormat::bwavTimeReference), c.timelineStart.has_value()) << name;
+
+        juce::MemoryBlock written;
+        ASSERT_TRUE (file->loadFileAsData (written)) << name;
+        const auto wanted = wavByJuce (samples, take.sampleRate, infoOf (c.format).bitsPerSample, reader->metadataValues);
+        ASSERT_EQ (written.getSize(), wanted.getSize()) << name;
+        EXPECT_TRUE (written == wanted) << name;
+        file->deleteFile();
     }
 }
 

@@ -6,9 +6,15 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <vector>
@@ -89,21 +95,49 @@ std::array<const float*, 2> framesToWrite (const TakeExporter::Take& take, juce:
     return { chunk.getReadPointer (0), chunk.getReadPointer (take.numChannels - 1) };
 }
 
-// Samples as an integer writer takes them, full scale the whole int range, in one pass: integer
-// formats hold no NaN (silence instead) and nothing past full scale (full scale instead); the
-// rest is rounded as JUCE's own conversion from floats rounds, so the files are as they were.
-void toFullScaleInts (const float* in, int* out, int count) noexcept
+// A sample as an integer writer takes it, full scale the whole int range: integer formats hold
+// no NaN (silence instead) and nothing past full scale (full scale instead); the rest is rounded
+// as JUCE's own conversion from floats rounds, so the files are as they were.
+int toFullScaleInt (float s) noexcept
 {
     constexpr double scale = std::numeric_limits<int>::max();
 
-    for (int i = 0; i < count; ++i)
+    return s != s      ? 0
+         : s <= -1.0f ? std::numeric_limits<int>::min()
+         : s >= 1.0f  ? std::numeric_limits<int>::max()
+                      : juce::roundToInt (scale * (double) s);
+}
+
+// toFullScaleInt over count samples, four at a time where SSE2 is there: the same products in
+// doubles, rounded to the nearest (ties to even) as roundToInt's rounding is, with NaN and the
+// samples past full scale chosen in afterwards.
+void toFullScaleInts (const float* in, int* out, int count) noexcept
+{
+    int i = 0;
+
+   #if defined(__SSE2__)
+    const __m128d scale = _mm_set1_pd (std::numeric_limits<int>::max());
+    const __m128 one = _mm_set1_ps (1.0f), minusOne = _mm_set1_ps (-1.0f);
+    const __m128i maxInt = _mm_set1_epi32 (std::numeric_limits<int>::max());
+    const __m128i minInt = _mm_set1_epi32 (std::numeric_limits<int>::min());
+
+    for (; i + 4 <= count; i += 4)
     {
-        const float s = in[i];
-        out[i] = s != s      ? 0
-               : s <= -1.0f ? std::numeric_limits<int>::min()
-               : s >= 1.0f  ? std::numeric_limits<int>::max()
-                            : juce::roundToInt (scale * (double) s);
+        const __m128 s = _mm_loadu_ps (in + i);
+        const __m128i low = _mm_cvtpd_epi32 (_mm_mul_pd (_mm_cvtps_pd (s), scale));
+        const __m128i high = _mm_cvtpd_epi32 (_mm_mul_pd (_mm_cvtps_pd (_mm_movehl_ps (s, s)), scale));
+        const __m128i rounded = _mm_unpacklo_epi64 (low, high);
+        const __m128i over = _mm_castps_si128 (_mm_cmpge_ps (s, one));
+        const __m128i under = _mm_castps_si128 (_mm_cmple_ps (s, minusOne));
+        const __m128i isNumber = _mm_castps_si128 (_mm_cmpord_ps (s, s));
+        const __m128i clipped = _mm_or_si128 (_mm_and_si128 (over, maxInt), _mm_and_si128 (under, minInt));
+        const __m128i chosen = _mm_or_si128 (_mm_andnot_si128 (_mm_or_si128 (over, under), rounded), clipped);
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + i), _mm_and_si128 (chosen, isNumber));
     }
+   #endif
+
+    for (; i < count; ++i)
+        out[i] = toFullScaleInt (in[i]);
 }
 
 // The output channels of frames as ints in ints (a channel's room each), null-terminated as an
@@ -120,6 +154,38 @@ std::array<const int*, 3> asInts (const std::array<const float*, 2>& frames, std
     }
 
     return channels;
+}
+
+// Full-scale ints as a WAV holds them: interleaved, little-endian, each the top bytesPerSample
+// bytes of its int, as JUCE's writer packs them. A frame is put together in one word and stored
+// whole, the next frame's store overwriting what lies past it: out has room for 8 bytes past the
+// last frame.
+template <int bytesPerSample, int numChannels>
+void packInterleaved (const std::array<const int*, 3>& channels, int count, std::uint8_t* out) noexcept
+{
+    static_assert (std::endian::native == std::endian::little, "a frame's word is stored as it lies in memory");
+    static_assert (bytesPerSample * numChannels <= 8, "a frame fits a word");
+    constexpr int shift = 32 - 8 * bytesPerSample;
+    constexpr std::uint64_t mask = (std::uint64_t { 1 } << (8 * bytesPerSample)) - 1;
+
+    for (int i = 0; i < count; ++i, out += bytesPerSample * numChannels)
+    {
+        std::uint64_t frame = 0;
+
+        for (int c = 0; c < numChannels; ++c)
+            frame |= ((std::uint64_t) (std::uint32_t) (channels[(size_t) c][i] >> shift) & mask) << (8 * bytesPerSample * c);
+
+        std::memcpy (out, &frame, sizeof (frame));
+    }
+}
+
+template <int bytesPerSample>
+void packInterleaved (const std::array<const int*, 3>& channels, int numChannels, int count, std::uint8_t* out) noexcept
+{
+    if (numChannels == 1)
+        packInterleaved<bytesPerSample, 1> (channels, count, out);
+    else
+        packInterleaved<bytesPerSample, 2> (channels, count, out);
 }
 
 std::unique_ptr<juce::AudioFormat> audioFormatFor (TakeFormat format)
@@ -277,15 +343,150 @@ bool readsBackAsWritten (const juce::File& file, const TakeExporter::Take& take)
     return reader != nullptr && reader->lengthInSamples == take.getNumFrames() && (int) reader->numChannels == take.getNumOutputChannels();
 }
 
-// Writes the take a chunk at a time into a new file in folder; keepGoing hears the share done
-// after each chunk and stops the write by returning false. The file, once every byte of it is
-// on the disk; a file not written whole is removed.
-std::optional<juce::File> writeTake (const TakeExporter::Take& take, const juce::File& folder, const std::function<bool (float)>& keepGoing)
+using KeepGoing = std::function<bool (float)>;
+
+// Hands writeChunk the take's frames a chunk at a time, each ending at the ring's end so that it
+// can be written from where it lies; keepGoing hears the share done after each and stops the
+// write by returning false. False when a chunk's write failed or the write was stopped.
+template <typename WriteChunk>
+bool writeInChunks (const TakeExporter::Take& take, WriteChunk&& writeChunk, const KeepGoing& keepGoing)
 {
     const int frames = take.getNumFrames();
-    const int outputChannels = take.getNumOutputChannels();
+    juce::AudioBuffer<float> chunk (take.numChannels, std::min (frames, chunkFrames));
 
-    if (frames <= 0 || take.numChannels <= 0 || take.numChannels > 2)
+    for (int done = 0; done < frames;)
+    {
+        const int toEnd = done < take.firstLength ? take.firstLength - done : frames - done;
+        const int count = std::min ({ chunkFrames, frames - done, toEnd });
+        const auto channels = framesToWrite (take, chunk, done, count);
+        done += count;
+
+        if (! writeChunk (channels, count) || ! keepGoing ((float) done / (float) frames))
+            return false;
+    }
+
+    return true;
+}
+
+// Writes the take through JUCE's writer for its format, which finishes the file (its header, its
+// last frames) as it goes.
+bool writeThroughJuce (const TakeExporter::Take& take, NewTakeFile& file, const KeepGoing& keepGoing)
+{
+    const int outputChannels = take.getNumOutputChannels();
+    const int flacCompression = 5; // libFLAC's own default
+    const auto format = audioFormatFor (take.format);
+    auto stream = std::make_unique<NewTakeFile::Stream> (file);
+    std::unique_ptr<juce::AudioFormatWriter> writer { format->createWriterFor (
+        stream.get(), take.sampleRate, (unsigned int) outputChannels, infoOf (take.format).bitsPerSample, metadataFor (take),
+        take.format == TakeFormat::flac24 ? flacCompression : 0) };
+
+    if (writer == nullptr)
+        return false;
+
+    stream.release(); // the writer's now
+    std::vector<int> ints (isInteger (take.format) ? 2 * (size_t) std::min (take.getNumFrames(), chunkFrames) : 0);
+
+    // Integers are handed over whole chunks at a time: JUCE's own conversion from floats hands
+    // the writer a few thousand frames a call, each a write of its own.
+    return writeInChunks (
+        take,
+        [&] (const std::array<const float*, 2>& channels, int count)
+        {
+            return isInteger (take.format) ? writer->write (asInts (channels, ints, outputChannels, count).data(), count)
+                                           : writer->writeFromFloatArrays (channels.data(), outputChannels, count);
+        },
+        keepGoing);
+}
+
+// The header JUCE's WAV writer gives a take's file before any frame is in it, which ends with
+// the data chunk's own header; empty should it give none, or one laid out otherwise.
+juce::MemoryBlock emptyWavHeader (const TakeExporter::Take& take)
+{
+    juce::MemoryBlock header;
+    juce::WavAudioFormat wav;
+    auto stream = std::make_unique<juce::MemoryOutputStream> (header, false);
+
+    // The writer writes the header as it is made and again as it goes, with the stream it owns.
+    if (std::unique_ptr<juce::AudioFormatWriter> writer { wav.createWriterFor (
+            stream.get(), take.sampleRate, (unsigned int) take.getNumOutputChannels(), infoOf (take.format).bitsPerSample,
+            metadataFor (take), 0) })
+        stream.release();
+    else
+        return {};
+
+    const auto size = header.getSize();
+    const bool endsWithData = size >= 12 && std::memcmp (static_cast<const char*> (header.getData()) + size - 8, "data", 4) == 0;
+    return endsWithData ? header : juce::MemoryBlock();
+}
+
+std::uint32_t readLittleEndian32 (const juce::MemoryBlock& block, size_t at)
+{
+    return juce::ByteOrder::littleEndianInt (static_cast<const char*> (block.getData()) + at);
+}
+
+// An integer WAV, byte for byte as JUCE's writer writes it, with its samples converted four at
+// a time and packed a frame a store, a few times faster than JUCE's writer packs them. The file
+// starts with the header JUCE gives an empty file; its two lengths (the RIFF chunk's at byte 4,
+// and the data chunk's in the header's last four bytes, the data chunk's own header) are then
+// set for the data written, padded to an even length as RIFF chunks are. Only for data whose
+// lengths fit the header's 32 bits with room to spare (a ring's takes always do): larger takes
+// go through JUCE's writer, which can make an RF64 file of them.
+class PackedWav
+{
+public:
+    static bool canWrite (const TakeExporter::Take& take)
+    {
+        return (take.format == TakeFormat::wav24 || take.format == TakeFormat::wav16)
+               && dataBytesOf (take) < (std::uint64_t) std::numeric_limits<std::int32_t>::max();
+    }
+
+    static bool write (const TakeExporter::Take& take, juce::OutputStream& out, const KeepGoing& keepGoing)
+    {
+        const auto header = emptyWavHeader (take);
+
+        if (header.isEmpty())
+            return false;
+
+        const int outputChannels = take.getNumOutputChannels();
+        const int bytesPerFrame = outputChannels * bytesPerSampleOf (take);
+        const auto dataBytes = dataBytesOf (take);
+        const auto padding = dataBytes & 1;
+        const auto riffBytes = readLittleEndian32 (header, 4) + dataBytes + padding;
+        std::vector<int> ints (2 * (size_t) std::min (take.getNumFrames(), chunkFrames));
+        std::vector<std::uint8_t> packed (ints.size() / 2 * (size_t) bytesPerFrame + sizeof (std::uint64_t));
+
+        const auto writeChunk = [&] (const std::array<const float*, 2>& channels, int count)
+        {
+            const auto samples = asInts (channels, ints, outputChannels, count);
+
+            if (take.format == TakeFormat::wav24)
+                packInterleaved<3> (samples, outputChannels, count, packed.data());
+            else
+                packInterleaved<2> (samples, outputChannels, count, packed.data());
+
+            return out.write (packed.data(), (size_t) count * (size_t) bytesPerFrame);
+        };
+
+        return out.write (header.getData(), header.getSize()) && writeInChunks (take, writeChunk, keepGoing)
+               && (padding == 0 || out.writeByte (0)) && out.setPosition (4) && out.writeInt ((int) riffBytes)
+               && out.setPosition ((juce::int64) header.getSize() - 4) && out.writeInt ((int) dataBytes);
+    }
+
+private:
+    static int bytesPerSampleOf (const TakeExporter::Take& take) { return infoOf (take.format).bitsPerSample / 8; }
+
+    static std::uint64_t dataBytesOf (const TakeExporter::Take& take)
+    {
+        return (std::uint64_t) take.getNumFrames() * (std::uint64_t) take.getNumOutputChannels() * (std::uint64_t) bytesPerSampleOf (take);
+    }
+};
+
+// Writes the take into a new file in folder; keepGoing hears the share done after each chunk
+// and stops the write by returning false. The file, once every byte of it is on the disk; a
+// file not written whole is removed.
+std::optional<juce::File> writeTake (const TakeExporter::Take& take, const juce::File& folder, const KeepGoing& keepGoing)
+{
+    if (take.getNumFrames() <= 0 || take.numChannels <= 0 || take.numChannels > 2)
         return std::nullopt;
 
     const auto file = NewTakeFile::createIn (folder, take.format);
@@ -293,39 +494,9 @@ std::optional<juce::File> writeTake (const TakeExporter::Take& take, const juce:
     if (file == nullptr)
         return std::nullopt;
 
-    bool written = false;
-    const auto format = audioFormatFor (take.format);
-    const int bits = infoOf (take.format).bitsPerSample;
-    const int flacCompression = 5; // libFLAC's own default
-    auto stream = std::make_unique<NewTakeFile::Stream> (*file);
-
-    // The writer owns the stream, and finishes the file (its header, its last frames) as it goes.
-    if (std::unique_ptr<juce::AudioFormatWriter> writer { format->createWriterFor (
-            stream.get(), take.sampleRate, (unsigned int) outputChannels, bits, metadataFor (take),
-            take.format == TakeFormat::flac24 ? flacCompression : 0) })
-    {
-        stream.release();
-        juce::AudioBuffer<float> chunk (take.numChannels, std::min (frames, chunkFrames));
-        std::vector<int> ints (isInteger (take.format) ? 2 * (size_t) chunk.getNumSamples() : 0);
-        written = true;
-
-        for (int done = 0; done < frames && written;)
-        {
-            // A chunk ends at the ring's end, so that it can be written from where it lies.
-            const int toEnd = done < take.firstLength ? take.firstLength - done : frames - done;
-            const int count = std::min ({ chunkFrames, frames - done, toEnd });
-            const auto channels = framesToWrite (take, chunk, done, count);
-            done += count;
-
-            // Integers are handed over whole chunks at a time: JUCE's own conversion from floats
-            // hands the writer a few thousand frames a call, each a write of its own.
-            written = (isInteger (take.format) ? writer->write (asInts (channels, ints, outputChannels, count).data(), count)
-                                               : writer->writeFromFloatArrays (channels.data(), outputChannels, count))
-                      && keepGoing ((float) done / (float) frames);
-        }
-    }
-
-    written = written && file->isOnDisk() && readsBackAsWritten (file->getFile(), take);
+    NewTakeFile::Stream stream (*file);
+    const bool written = (PackedWav::canWrite (take) ? PackedWav::write (take, stream, keepGoing) : writeThroughJuce (take, *file, keepGoing))
+                         && file->isOnDisk() && readsBackAsWritten (file->getFile(), take);
 
     if (! written)
     {
@@ -348,8 +519,8 @@ bool canWriteIn (const juce::File& folder)
 }
 
 // Writes into folder, and when that fails (but was not stopped) into the temporary folder.
-std::optional<juce::File> writeSomewhere (const TakeExporter::Take& take, const juce::File& folder,
-                                          const std::function<bool (float)>& keepGoing, const std::function<bool()>& stopped)
+std::optional<juce::File> writeSomewhere (const TakeExporter::Take& take, const juce::File& folder, const KeepGoing& keepGoing,
+                                          const std::function<bool()>& stopped)
 {
     if (const auto file = writeTake (take, folder, keepGoing))
         return file;
