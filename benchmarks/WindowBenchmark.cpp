@@ -11,6 +11,8 @@
 //    ticks and paints until every column shows.
 //  - The share of one core an open window takes over 10 s, at 900 x 420 and 2400 x 1350, live
 //    on noise, live on silence and held.
+//  - The making of the process's first instance, which loads the window's fonts, and the
+//    opening and first paint of the process's first window.
 //  - The longest single step on the message thread (a timer tick, a paint or a handler), also in
 //    the things a user does there: a take whose sound begins at the end of the ring (its lead-in),
 //    dragging out the whole ring (the handler and the ticks while it is written), Refresh,
@@ -131,7 +133,7 @@ public:
         silence.clear();
         const auto [opening, firstPaint] = open();
 
-        // The first window of the process loads the fonts and draws its glyphs for the first time.
+        // The first window of the process draws its glyphs for the first time.
         static bool first = true;
 
         if (std::exchange (first, false))
@@ -510,6 +512,12 @@ int main()
         { "10 min, 48 kHz", 48000.0, 600.0 },
         { "10 min, 192 kHz", 192000.0, 600.0 },
     };
+
+    // The process's first instance loads the window's fonts, so that its first window need not.
+    std::unique_ptr<QuillomatAudioProcessor> firstInstance;
+    const double loading = millisecondsFor ([&] { firstInstance = std::make_unique<QuillomatAudioProcessor>(); });
+    firstInstance.reset();
+    std::printf ("the process's first instance: made in %.2f ms, the window's fonts loaded with it\n", loading);
 
     LongestStep longest;
 

@@ -3,6 +3,7 @@
 
 #include "PluginProcessor.h"
 #include "PluginEditor.h"
+#include "ui/Fonts.h"
 
 using namespace quillomat;
 
@@ -27,6 +28,9 @@ QuillomatAudioProcessor::QuillomatAudioProcessor (const juce::String& host)
       engine (getPreferencesOptions())
 {
     engine.getHistory().setHostName (hostDescription);
+
+    // Done as the plug-in loads, when a host expects to wait, rather than in the first window.
+    warmFonts();
 }
 
 QuillomatAudioProcessor::~QuillomatAudioProcessor() = default;
