@@ -410,8 +410,11 @@ juce::MemoryBlock wavByJuce (const std::vector<std::vector<float>>& channels, do
 TEST_F (WholeTakes, AnIntegerWavIsByteForByteWhatJucesOwnWriterMakesOfTheTake)
 {
     constexpr int ringFrames = 140'003;
+    const float belowOne = std::nextafter (1.0f, 0.0f);
     const float oddities[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                               -std::numeric_limits<float>::infinity(), 1.0f, -1.0f, 1.5f, -0.0f, 1.0e-40f };
+                               -std::numeric_limits<float>::infinity(), 1.0f, -1.0f, 1.5f, -0.0f, 1.0e-40f,
+                               belowOne, -belowOne, 0.5f, -0.5f, std::nextafter (0.5f, 1.0f), -std::nextafter (0.5f, 1.0f),
+                               1.0f / 65536.0f, -3.0f / 131072.0f };
     std::array<std::vector<float>, 2> ring;
     std::uint32_t noise = 1;
 
@@ -419,7 +422,7 @@ TEST_F (WholeTakes, AnIntegerWavIsByteForByteWhatJucesOwnWriterMakesOfTheTake)
         for (int i = 0; i < ringFrames; ++i)
         {
             noise = noise * 1'664'525u + 1'013'904'223u;
-            channel.push_back (i % 997 < 8 ? oddities[i % 997] : (float) (std::int32_t) noise / 2'000'000'000.0f);
+            channel.push_back (i % 997 < (int) std::size (oddities) ? oddities[i % 997] : (float) (std::int32_t) noise / 2'000'000'000.0f);
         }
 
     struct Case
@@ -480,7 +483,9 @@ TEST_F (WholeTakes, AnIntegerWavIsByteForByteWhatJucesOwnWriterMakesOfTheTake)
         // JUCE's writer; none when the file has none.
         std::unique_ptr<juce::AudioFormatReader> reader (juce::WavAudioFormat().createReaderFor (file->createInputStream().release(), true));
         ASSERT_NE (reader, nullptr) << name;
-        EXPECT_EQ (reader->metadataValues.containsKey (juce::WavAudioFormat::bwavTimeReference), c.timelineStart.has_value()) << name;
+        EXPECT_EQ (reader->metadataValues.getValue (juce::WavAudioFormat::bwavTimeReference, "none"),
+                   c.timelineStart.has_value() ? juce::String (*c.timelineStart) : "none")
+            << name;
 
         juce::MemoryBlock written;
         ASSERT_TRUE (file->loadFileAsData (written)) << name;

@@ -434,19 +434,21 @@ std::uint32_t readLittleEndian32 (const juce::MemoryBlock& block, size_t at)
 class PackedWav
 {
 public:
-    static bool canWrite (const TakeExporter::Take& take)
+    // The header of the take's file, for the takes written here: none for the others, or should
+    // JUCE's header not be laid out as this expects.
+    static std::optional<juce::MemoryBlock> headerFor (const TakeExporter::Take& take)
     {
-        return (take.format == TakeFormat::wav24 || take.format == TakeFormat::wav16)
-               && dataBytesOf (take) < (std::uint64_t) std::numeric_limits<std::int32_t>::max();
+        if ((take.format != TakeFormat::wav24 && take.format != TakeFormat::wav16)
+            || dataBytesOf (take) >= (std::uint64_t) std::numeric_limits<std::int32_t>::max())
+            return std::nullopt;
+
+        auto header = emptyWavHeader (take);
+        return header.isEmpty() ? std::nullopt : std::optional (std::move (header));
     }
 
-    static bool write (const TakeExporter::Take& take, juce::OutputStream& out, const KeepGoing& keepGoing)
+    static bool write (const TakeExporter::Take& take, const juce::MemoryBlock& header, juce::OutputStream& out,
+                       const KeepGoing& keepGoing)
     {
-        const auto header = emptyWavHeader (take);
-
-        if (header.isEmpty())
-            return false;
-
         const int outputChannels = take.getNumOutputChannels();
         const int bytesPerFrame = outputChannels * bytesPerSampleOf (take);
         const auto dataBytes = dataBytesOf (take);
@@ -495,7 +497,9 @@ std::optional<juce::File> writeTake (const TakeExporter::Take& take, const juce:
         return std::nullopt;
 
     NewTakeFile::Stream stream (*file);
-    const bool written = (PackedWav::canWrite (take) ? PackedWav::write (take, stream, keepGoing) : writeThroughJuce (take, *file, keepGoing))
+    const auto packedHeader = PackedWav::headerFor (take);
+    const bool written = (packedHeader.has_value() ? PackedWav::write (take, *packedHeader, stream, keepGoing)
+                                                   : writeThroughJuce (take, *file, keepGoing))
                          && file->isOnDisk() && readsBackAsWritten (file->getFile(), take);
 
     if (! written)
