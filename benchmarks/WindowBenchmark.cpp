@@ -11,8 +11,8 @@
 //    ticks and paints until every column shows.
 //  - The share of one core an open window takes over 10 s, at 900 x 420 and 2400 x 1350, live
 //    on noise, live on silence and held.
-//  - The making of the process's first instance, which loads the window's fonts, and the
-//    opening and first paint of the process's first window.
+//  - The making of the process's first instance, the loading of the window's fonts after it, and
+//    the opening and first paint of the process's first window.
 //  - The longest single step on the message thread (a timer tick, a paint or a handler), also in
 //    the things a user does there: a take whose sound begins at the end of the ring (its lead-in),
 //    dragging out the whole ring (the handler and the ticks while it is written), Refresh,
@@ -24,6 +24,7 @@
 #include "PluginProcessor.h"
 #include "support/Components.h"
 #include "support/HostPaint.h"
+#include "support/MessagePump.h"
 #include "support/Pixels.h"
 #include "support/PlayHead.h"
 #include "support/PrivateHome.h"
@@ -513,11 +514,14 @@ int main()
         { "10 min, 192 kHz", 192000.0, 600.0 },
     };
 
-    // The process's first instance loads the window's fonts, so that its first window need not.
+    // The process's first instance has the window's fonts loaded once the host idles after it,
+    // so that its first window need not.
     std::unique_ptr<QuillomatAudioProcessor> firstInstance;
     const double loading = millisecondsFor ([&] { firstInstance = std::make_unique<QuillomatAudioProcessor>(); });
+    const double idling = millisecondsFor (support::dispatchPendingMessages);
     firstInstance.reset();
-    std::printf ("the process's first instance: made in %.2f ms, the window's fonts loaded with it\n", loading);
+    std::printf ("the process's first instance: made in %.2f ms; the window's fonts loaded after it, as the host idles, in %.2f ms\n",
+                 loading, idling);
 
     LongestStep longest;
 

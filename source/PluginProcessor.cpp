@@ -29,8 +29,9 @@ QuillomatAudioProcessor::QuillomatAudioProcessor (const juce::String& host)
 {
     engine.getHistory().setHostName (hostDescription);
 
-    // Done as the plug-in loads, when a host expects to wait, rather than in the first window.
-    warmFonts();
+    // The fonts load once the host is idle after loading the plug-in, rather than in its first
+    // window; a process that never runs its message loop (a plug-in scanner) never loads them.
+    juce::MessageManager::callAsync (warmFonts);
 }
 
 QuillomatAudioProcessor::~QuillomatAudioProcessor() = default;

@@ -6,23 +6,11 @@
 // recent takes, and the selection's menu and keys.
 
 #include "ExportSupport.h"
+#include "support/MessagePump.h"
 
 #include <unistd.h>
 
-// JUCE's own step of its message loop, which a test without a modal loop pumps by hand.
-#if JUCE_MAJOR_VERSION >= 8
-namespace juce::detail
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-using juce::detail::dispatchNextMessageOnSystemQueue;
-#else
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-using juce::dispatchNextMessageOnSystemQueue;
-#endif
+using quillomat::support::dispatchNextMessageOnSystemQueue;
 
 using namespace quillomat;
 using namespace quillomat::test;

@@ -29,22 +29,17 @@ inline juce::Font boldFont (float height)
 
 // Loads the window's typefaces and draws a line in each. The first time a process asks for a
 // typeface, JUCE scans the system's fonts and loads the face: tens of milliseconds that would
-// otherwise land in the first paint of the process's first window. Once per process; safe to
-// call from any thread, though the first call waits for the work.
+// otherwise land in the first paint of the process's first window. Quick once they are loaded.
+// Message thread only, as JUCE's list of the system's fonts is.
 inline void warmFonts()
 {
-    [[maybe_unused]] static const bool warmed = []
+    juce::Image scratch (juce::Image::ARGB, 320, 24, true);
+    juce::Graphics g (scratch);
+
+    for (const auto& font : { plainFont (14.0f), boldFont (14.0f) })
     {
-        juce::Image scratch (juce::Image::ARGB, 320, 24, true);
-        juce::Graphics g (scratch);
-
-        for (const auto& font : { plainFont (14.0f), boldFont (14.0f) })
-        {
-            g.setFont (font);
-            g.drawSingleLineText ("Playback Capture 0123456789 Saved", 0, 18);
-        }
-
-        return true;
-    }();
+        g.setFont (font);
+        g.drawSingleLineText ("Playback Capture 0123456789 Saved", 0, 18);
+    }
 }
 } // namespace quillomat
