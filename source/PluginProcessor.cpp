@@ -31,7 +31,7 @@ QuillomatAudioProcessor::QuillomatAudioProcessor (const juce::String& host)
 
     // The fonts load once the host is idle after loading the plug-in, rather than in its first
     // window; a process that never runs its message loop (a plug-in scanner) never loads them.
-    juce::MessageManager::callAsync (warmFonts);
+    juce::MessageManager::callAsync ([] { warmFonts(); });
 }
 
 QuillomatAudioProcessor::~QuillomatAudioProcessor() = default;
