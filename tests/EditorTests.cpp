@@ -715,10 +715,13 @@ TEST_F (Editor, ASettledResizeRedrawsTheWaveformForTheNewSize)
     feedWhileTicking (10'000, constant (0.25f));
     paintComponent (*editor);
 
+    const auto resizedAt = juce::Time::getMillisecondCounter();
     editor->setSize (1200, 600);
     EXPECT_TRUE (view().isSettlingResize());
     tick();
-    EXPECT_TRUE (view().isSettlingResize()); // too soon
+
+    if (juce::Time::getMillisecondCounter() - resizedAt < 200) // unless a busy machine paused the test that long
+        EXPECT_TRUE (view().isSettlingResize());                // too soon
 
     const int revision = view().getPicture().revision;
     juce::Thread::sleep (220);

@@ -4,6 +4,7 @@
 // Dragging the take out as a file, checked with an independent reader (sox).
 
 #include "ExportSupport.h"
+#include "support/Eventually.h"
 
 using namespace quillomat;
 using namespace quillomat::test;
@@ -202,12 +203,13 @@ TEST_F (Export, ALongTakeIsWrittenOffTheMessageThread)
     // The handler has returned; the file is being written and the selection shows it.
     EXPECT_TRUE (view().getSelectionLayer().getExportProgress().has_value());
 
-    for (int ticks = 0; ticks < 2000 && view().getSelectionLayer().getExportProgress().has_value(); ++ticks)
+    int ticks = 0;
+    ASSERT_TRUE (support::eventually ([&]
     {
-        juce::Thread::sleep (5);
         tick();
-        mouse.dragTo (from + juce::Point<int> (41 + ticks % 2, 0)); // the drag moves on while it waits
-    }
+        mouse.dragTo (from + juce::Point<int> (41 + ++ticks % 2, 0)); // the drag moves on while it waits
+        return ! view().getSelectionLayer().getExportProgress().has_value();
+    }));
 
     mouse.up (from + juce::Point<int> (42, 0));
     tick();
@@ -239,11 +241,12 @@ TEST_F (Export, LettingGoOfTheViewStopsALongExport)
 
     editor->getViewHold().release(); // the copy is about to change: the export stops
 
-    for (int ticks = 0; ticks < 200; ++ticks)
+    ASSERT_TRUE (support::eventually ([&]
     {
         tick();
-        juce::Thread::sleep (5);
-    }
+        return ! editor->getTakeFiles().isWriting();
+    }));
+    tick();
 
     // Stopped, the file is removed; or it was complete before the stop arrived.
     EXPECT_TRUE (! file.existsAsFile() || readWithSox (file).frames == 3'000'000);

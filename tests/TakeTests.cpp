@@ -6,6 +6,7 @@
 // recent takes, and the selection's menu and keys.
 
 #include "ExportSupport.h"
+#include "support/Eventually.h"
 #include "support/MessagePump.h"
 
 #include <unistd.h>
@@ -445,11 +446,11 @@ TEST_F (TakeMenu, ALongTakeIsSavedOnceItIsWritten)
     editor->getTakeFiles().actOnSelection (Action::save);
     EXPECT_EQ (said(), "");
 
-    for (int ticks = 0; ticks < 2000 && view().getSelectionLayer().getExportProgress().has_value(); ++ticks)
+    ASSERT_TRUE (support::eventually ([&]
     {
-        juce::Thread::sleep (5);
         tick();
-    }
+        return ! view().getSelectionLayer().getExportProgress().has_value();
+    }));
 
     EXPECT_EQ (said(), "Saved QuillomatExport.wav in " + folder.getFullPathName());
     EXPECT_EQ (readWithSox (folder.getChildFile ("QuillomatExport.wav")).frames, 3'000'000);
@@ -461,7 +462,10 @@ TEST_F (TakeMenu, ShowingTheTakeOpensItsFolder)
     const auto bin = folder.getChildFile ("bin");
     const auto opened = folder.getChildFile ("opened.txt");
     bin.createDirectory();
-    bin.getChildFile ("xdg-open").replaceWithText ("#!/bin/sh\necho \"$1\" >> '" + opened.getFullPathName() + "'\n", false, false, "\n");
+    // The stand-in names its file only once the line is in it.
+    bin.getChildFile ("xdg-open").replaceWithText ("#!/bin/sh\necho \"$1\" > '" + opened.getFullPathName() + ".part' && mv '"
+                                                       + opened.getFullPathName() + ".part' '" + opened.getFullPathName() + "'\n",
+                                                   false, false, "\n");
     bin.getChildFile ("xdg-open").setExecutePermission (true);
     const auto path = juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin");
     setenv ("PATH", (bin.getFullPathName() + ":" + path).toRawUTF8(), 1);
@@ -469,10 +473,9 @@ TEST_F (TakeMenu, ShowingTheTakeOpensItsFolder)
     recordTake (48000.0, 1000, 24'000);
     editor->getTakeFiles().actOnSelection (Action::reveal);
 
-    for (int wait = 0; wait < 200 && ! opened.existsAsFile(); ++wait)
-        juce::Thread::sleep (10);
-
+    const bool wasOpened = support::eventually ([&] { return opened.existsAsFile(); });
     setenv ("PATH", path.toRawUTF8(), 1);
+    ASSERT_TRUE (wasOpened);
     EXPECT_EQ (opened.loadFileAsString().trim(), folder.getFullPathName());
     EXPECT_EQ (said(), "Showing QuillomatExport.wav in " + folder.getFullPathName());
 }
@@ -519,9 +522,11 @@ TEST_F (TakeMenu, CopyingThePathPutsItOnTheClipboard)
     for (auto key : { juce::KeyPress::downKey, juce::KeyPress::downKey, juce::KeyPress::returnKey })
         menu->keyPressed (juce::KeyPress (key));
 
-    for (int step = 0; step < 100 && juce::SystemClipboard::getTextFromClipboard() != file.getFullPathName(); ++step)
-        if (! dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (5);
+    support::eventually ([&]
+    {
+        while (dispatchNextMessageOnSystemQueue (true)) {}
+        return juce::SystemClipboard::getTextFromClipboard() == file.getFullPathName();
+    });
 
     EXPECT_EQ (juce::SystemClipboard::getTextFromClipboard(), file.getFullPathName());
 }
