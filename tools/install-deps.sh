@@ -7,7 +7,7 @@ packages=(
     juce-modules-source          # JUCE 7 with the VST3 SDK, and the libraries it builds against
     libgtest-dev libbenchmark-dev
     libx11-dev fonts-dejavu-core # the window's screen check and the window's text
-    xvfb openbox                 # a real X display with a window manager for the window test
+    xvfb openbox x11-utils       # a real X display with a window manager for the window test
     libflac-dev                  # FLAC takes, written by the system's libFLAC
     sox flac                     # independent readers of the exported files
     xdotool libgtk-3-dev         # real pointer events, and a drop target not built on JUCE
