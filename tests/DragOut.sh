@@ -14,14 +14,14 @@ fail() { echo "FAIL: $*"; echo "--- host"; cat "$work/host.log"; echo "--- drop 
 
 # The drop target to the right of the plug-in's window.
 targetX=1000 targetY=100
-"$target" "$targetX" "$targetY" 60 >"$work/target.log" 2>&1 &
+"$target" "$targetX" "$targetY" 300 >"$work/target.log" 2>&1 &
 targetPid=$!
 
 # The host plays a take and stops; Playback Capture selects it and holds the view.
 "$host" drag "$bundle" >"$work/host.log" 2>&1 &
 hostPid=$!
 
-for _ in $(seq 300); do
+for _ in $(seq 1800); do
     grep -q '^ready' "$work/host.log" && grep -q '^listening' "$work/target.log" && break
     sleep 0.1
 done
@@ -38,10 +38,19 @@ for step in $(seq 1 20); do
     xdotool mousemove $((x + (targetX + 120 - x) * step / 20)) $((y + (targetY + 120 - y) * step / 20))
     sleep 0.05
 done
-sleep 0.5
+
+# Releases once the target knows the drag is over it; the pointer stirs until then, as the
+# drag may have started only after the last move was handled.
+for step in $(seq 1800); do
+    grep -q '^hovering' "$work/target.log" && break
+    xdotool mousemove $((targetX + 120 + step % 2)) $((targetY + 120))
+    sleep 0.1
+done
+grep -q '^hovering' "$work/target.log" || fail "the drag never reached the drop target"
 xdotool mouseup 1
 
-for _ in $(seq 100); do
+# The target ends after the drop.
+for _ in $(seq 1800); do
     kill -0 "$targetPid" 2>/dev/null || break
     sleep 0.1
 done

@@ -6,8 +6,8 @@
  *
  *   quillomat_drop_target X Y SECONDS
  *
- * Opens a 240 x 240 window at X, Y, prints "listening", and exits 0 after the first drop or
- * 1 when nothing was dropped within SECONDS. */
+ * Opens a 240 x 240 window at X, Y, prints "listening", prints "hovering" once a drag is over
+ * it, and exits 0 after the first drop or 1 when nothing was dropped within SECONDS. */
 
 #include <gtk/gtk.h>
 
@@ -37,6 +37,22 @@ static void onDataReceived (GtkWidget* widget, GdkDragContext* context, gint x, 
     gtk_main_quit();
 }
 
+static gboolean onMotion (GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time, gpointer user)
+{
+    static int said = 0;
+
+    (void) widget; (void) context; (void) x; (void) y; (void) time; (void) user;
+
+    if (! said)
+    {
+        printf ("hovering\n");
+        fflush (stdout);
+        said = 1;
+    }
+
+    return FALSE; /* the default handling answers the drag */
+}
+
 static gboolean onTimeout (gpointer user)
 {
     (void) user;
@@ -62,6 +78,7 @@ int main (int argc, char** argv)
 
     static const GtkTargetEntry targets[] = { { (gchar*) "text/uri-list", 0, 0 } };
     gtk_drag_dest_set (window, GTK_DEST_DEFAULT_ALL, targets, 1, GDK_ACTION_COPY | GDK_ACTION_MOVE);
+    g_signal_connect (window, "drag-motion", G_CALLBACK (onMotion), NULL);
     g_signal_connect (window, "drag-data-received", G_CALLBACK (onDataReceived), NULL);
     g_signal_connect (window, "destroy", G_CALLBACK (gtk_main_quit), NULL);
     g_timeout_add_seconds ((guint) atoi (argv[3]), onTimeout, NULL);
