@@ -114,9 +114,9 @@ print("loaded vst3", not vst3:isnil(), "lv2", not lv2:isnil())
 track:add_processor_by_index(vst3, 0, nil, true)
 track:add_processor_by_index(lv2, 1, nil, true)
 Session:request_roll(ARDOUR.TransportRequestSource.TRS_UI)
-ARDOUR.LuaAPI.usleep(1500000)
+for _ = 1, 1200 do if Session:transport_sample() > 48000 or not AudioEngine:running() then break end ARDOUR.LuaAPI.usleep(50000) end
 Session:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
-ARDOUR.LuaAPI.usleep(500000)
+for _ = 1, 1200 do if not Session:transport_rolling() or not AudioEngine:running() then break end ARDOUR.LuaAPI.usleep(50000) end
 print("rolled", Session:transport_sample())
 Session:save_state("", false, false, false, false, false)
 ''' % (session, LV2_URI), work, env, lambda out: re.search(r"rolled\s+[1-9]", out) is not None,
