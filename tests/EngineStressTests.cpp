@@ -67,10 +67,10 @@ TEST_F (EngineStress, RecordingKeepsRunningWhileTheHostAndTheWindowChangeEveryth
 
     std::mt19937 rng (11);
     juce::AudioBuffer<float> copy;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double> (stressSeconds());
+    const StressTime runTime;
     int operations = 0, copies = 0;
 
-    while (std::chrono::steady_clock::now() < end)
+    while (runTime.goesOn (blocks.load() > 1000 && hostCalls.load() > 50 && operations > 50))
     {
         switch (rng() % 9)
         {

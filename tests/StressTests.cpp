@@ -76,11 +76,11 @@ TEST_F (Stress, AudioKeepsRunningWhileTheWindowAndHostChangeEverything)
     std::unique_ptr<juce::AudioProcessorEditor> window;
     quillomat::RingMirror mirror;
     std::mt19937 rng (11);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double> (stressSeconds());
+    const StressTime runTime;
     int operations = 0;
     int copies = 0;
 
-    while (std::chrono::steady_clock::now() < end)
+    while (runTime.goesOn (blocks.load() > 1000 && hostCalls.load() > 50 && operations > 50))
     {
         switch (rng() % 12)
         {

@@ -7,6 +7,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <random>
 
@@ -19,6 +20,23 @@ inline double stressSeconds()
     const char* text = std::getenv ("QUILLOMAT_STRESS_SECONDS");
     return text != nullptr ? std::atof (text) : 4.0;
 }
+
+// How long a stress test goes on: its seconds, and after them until every thread has done its
+// least share of the work, which a busy machine may have held back; minutes more at most.
+class StressTime
+{
+public:
+    bool goesOn (bool enoughDone) const
+    {
+        const auto now = std::chrono::steady_clock::now();
+        return now < giveUp && (now < end || ! enoughDone);
+    }
+
+private:
+    std::chrono::steady_clock::time_point end = std::chrono::steady_clock::now()
+                                              + std::chrono::duration_cast<std::chrono::steady_clock::duration> (std::chrono::duration<double> (stressSeconds()));
+    std::chrono::steady_clock::time_point giveUp = end + std::chrono::minutes (3);
+};
 
 // Blocks of 1 to 1024 samples, two in three of them noise, the rest silence.
 class StressBlocks
