@@ -71,6 +71,24 @@ private:
     int blocksPlayed = 0;
 };
 
+// Runs the message loop until the condition holds, however slow the machine; gives up after
+// minutes, so that a broken build cannot hang.
+template <typename Condition>
+bool runUntil (Condition&& condition)
+{
+    const auto giveUp = juce::Time::getMillisecondCounter() + 180'000;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > giveUp)
+            return false;
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    }
+
+    return true;
+}
+
 // The plug-in's editor in a top-level window of ours, as a DAW shows it.
 struct OpenWindow
 {
@@ -109,7 +127,12 @@ std::unique_ptr<OpenWindow> openWindow (LoadedPlugin& plugin, Report& report)
     shown->window->setUsingNativeTitleBar (true);
     shown->window->setBounds (40, 40, shown->editor->getWidth(), shown->editor->getHeight());
     shown->window->setVisible (true);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
+    runUntil ([&]
+    {
+        auto* peer = shown->window->getPeer();
+        return peer != nullptr && shown->window->isShowing() && peer->getFrameSizeIfPresent();
+    });
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (500); // and its placement, sent after the frame
     shown->window->setContentNonOwned (shown->editor.get(), true);
     return shown;
 }
@@ -127,27 +150,39 @@ bool runWindow (LoadedPlugin& plugin, const juce::String& pngPath, Report& repor
     auto& editor = shown->editor;
     auto& window = *shown->window;
     TonePlayer player (plugin);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (2500);
+    player.playBlocks (150); // two and a half seconds of sound
 
     const auto bounds = editor->getScreenBounds();
     report.check (editor->getWidth() == 900 && editor->getHeight() == 420,
                   "window size " + juce::String (editor->getWidth()) + " x " + juce::String (editor->getHeight()));
     report.check (window.isOnDesktop() && window.isShowing(), "the host window is on the desktop and showing");
 
-    const auto screen = grabScreen (bounds);
+    // What the screen shows once the window has painted it: read back until it shows the
+    // waveform and the logo, or for minutes at most.
+    juce::Image screen;
+    juce::Colour corner;
+    int waveform = 0, logo = 0;
+
+    runUntil ([&]
+    {
+        screen = grabScreen (bounds);
+
+        if (! screen.isValid())
+            return false;
+
+        corner = screen.getPixelAt (1, 1);
+        waveform = support::countPixels (screen, [] (juce::Colour c) { return c.getBlue() > 150 && c.getRed() < 140 && c.getBlue() > c.getRed() + 60; });
+        logo = support::countPixels (screen.getClippedImage ({ 200, 380, 500, 40 }), support::isLogoCyan);
+        return waveform > 2000 && logo > 50;
+    });
+
     report.check (screen.isValid(), "the screen read back from the X server");
 
     if (! screen.isValid())
         return false;
 
-    const auto corner = screen.getPixelAt (1, 1);
     report.check (corner == juce::Colour (0xff0d141c), "the window's background colour: " + corner.toDisplayString (false));
-
-    const int waveform = support::countPixels (screen, [] (juce::Colour c) { return c.getBlue() > 150 && c.getRed() < 140 && c.getBlue() > c.getRed() + 60; });
     report.check (waveform > 2000, "the waveform drawn in its colour: " + juce::String (waveform) + " pixels");
-
-    const int logo = support::countPixels (screen.getClippedImage ({ 200, 380, 500, 40 }),
-                                  support::isLogoCyan);
     report.check (logo > 50, "the logo in the toolbar: " + juce::String (logo) + " cyan pixels");
 
     if (pngPath.isNotEmpty())
@@ -160,6 +195,9 @@ bool runWindow (LoadedPlugin& plugin, const juce::String& pngPath, Report& repor
 
     return report.passed();
 }
+
+// How long a window stays up for what happens outside: the checks end the host long before.
+constexpr int keptUpMs = 600'000;
 
 // Plays a take and stops the transport, so that Playback Capture selects it and holds the
 // view; then keeps the window up while something outside drags from it.
@@ -179,7 +217,7 @@ bool runDrag (LoadedPlugin& plugin, Report& report)
     // The held view ends at the take's end, so the middle of the waveform lies on the take.
     const auto onTake = shown->editor->getScreenBounds().getPosition() + juce::Point<int> (450, 150);
     std::cout << "ready " << onTake.x << " " << onTake.y << std::endl;
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (30000);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (keptUpMs);
     return report.passed();
 }
 
@@ -203,7 +241,7 @@ bool runTimelineTake (LoadedPlugin& plugin, juce::int64 timelineStart, juce::int
 
     const auto takes = juce::File::getSpecialLocation (juce::File::userMusicDirectory).getChildFile ("Quillomat");
     std::cout << "ready " << takes.getFullPathName() << std::endl;
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (30000);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (keptUpMs);
     return report.passed();
 }
 
