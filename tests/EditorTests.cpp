@@ -364,6 +364,8 @@ TEST_F (Editor, TheLivePictureMovesOnlyByWholeColumns)
 {
     prepare (48000.0);
     open();
+    juce::Thread::sleep (220); // the window's opening size settles now, not between the steps below
+    tick();
 
     auto revision = [this] { return view().getPicture().revision; };
     auto start = [this] { return view().getPicture().builtViewStart; };

@@ -32,6 +32,12 @@ print("none")
 EOF
 }
 
+# Whether FILE is written whole: its RIFF header, rewritten last, counts every byte of it.
+written() {
+    local size riff
+    [ -s "$1" ] && size=$(stat -c %s "$1") && riff=$(od -An -tu4 -j4 -N4 "$1") && [ $((riff + 8)) = "$size" ]
+}
+
 # Plays a take from timeline sample START with sound from SOUND on, saves it with Ctrl+S and
 # notes the saved file's time reference in $got.
 take_played() {
@@ -54,12 +60,12 @@ take_played() {
     eval "$(xdotool getwindowgeometry --shell "$window")"
     local file=$folder/QuillomatExport.wav
     for attempt in $(seq 0 599); do
-        [ -s "$file" ] && break
+        written "$file" && break
         [ $((attempt % 10)) = 0 ] && xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 60)) click 1
         xdotool key ctrl+s
         sleep 0.2
     done
-    [ -s "$file" ] || fail "no take was saved into $folder"
+    written "$file" || fail "no take was saved whole into $folder"
 
     kill "$hostPid" 2>/dev/null || true
     wait "$hostPid" 2>/dev/null || true

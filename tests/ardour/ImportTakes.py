@@ -51,7 +51,8 @@ return function (signal, ref, ...)
       pos, ARDOUR.PluginInfo (), ARDOUR.Track (), false)
     Session:save_state ("", false, false, false, false, false)
   end)
-  local m = io.open (MARKER, "w") m:write (ok and "ok\n" or ("error: " .. tostring (err) .. "\n")) m:close ()
+  local m = io.open (MARKER .. ".part", "w") m:write (ok and "ok\n" or ("error: " .. tostring (err) .. "\n")) m:close ()
+  os.rename (MARKER .. ".part", MARKER) -- the marker is there only once it says how the import went
 end
 '''
 
