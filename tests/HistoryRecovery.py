@@ -73,7 +73,10 @@ class Recording:
             pass
         self.process.wait()
 
-    def finish(self):
+    def finish(self, early=False):
+        """Its exit code once it has ended: at its end, or, early, as asked (SIGTERM)."""
+        if early:
+            self.process.send_signal(signal.SIGTERM)
         while self.read_line():
             pass
         return self.process.wait()
@@ -196,7 +199,7 @@ expect_recovered(data, "clean close", recording.fed, 0, "closed", whole=True)
 
 # Two processes with two instances each keep four histories; killing one leaves the other's.
 data = data_folder("two processes")
-first, second = Recording(data, 600, instances=2), Recording(data, 4.0, instances=2)
+first, second = Recording(data, 600, instances=2), Recording(data, 600, instances=2)
 first.wait_until_fed(RATE)
 second.wait_until_fed(RATE)
 entries = eventually_listed(data, lambda states: states == ["live"] * 4)
@@ -206,7 +209,7 @@ first.kill()
 entries = listed(data)
 check(sorted(e[1] for e in entries) == ["ended unexpectedly"] * 2 + ["live"] * 2,
       "two processes: the killed one's two ended unexpectedly, the other's are live (%s)" % [e[1] for e in entries])
-check(second.finish() == 0, "two processes: the other ran to its end")
+check(second.finish(early=True) == 0, "two processes: the other ended as asked")
 entries = listed(data)
 check(sorted(e[1] for e in entries) == ["closed"] * 2 + ["ended unexpectedly"] * 2,
       "two processes: the other's two are closed (%s)" % [e[1] for e in entries])

@@ -11,7 +11,9 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cmath>
 #include <cstring>
 #include <iostream>
@@ -60,6 +62,10 @@ namespace
         state.setAttribute ("bufferSeconds", 300.0);
         return hostStateFromPluginState (state);
     }
+
+    // SIGTERM ends a record run as its end would.
+    std::atomic<bool> stopAsked { false };
+    void askToStop (int) { stopAsked = true; }
 } // namespace
 
 bool runRecord (const juce::String& bundlePath, double seconds, int instances, double speed, double resizeAfterSeconds, Report& report)
@@ -84,11 +90,15 @@ bool runRecord (const juce::String& bundlePath, double seconds, int instances, d
     constexpr int blockSize = 480;
     const auto total = (std::int64_t) (seconds * hostSampleRate);
     const auto resizeAt = resizeAfterSeconds > 0.0 ? (std::int64_t) (resizeAfterSeconds * hostSampleRate) : (std::int64_t) -1;
-    const auto started = std::chrono::steady_clock::now();
+    auto due = std::chrono::steady_clock::now();
+    const auto blockTime = std::chrono::duration_cast<std::chrono::steady_clock::duration> (
+        std::chrono::duration<double> ((double) blockSize / (hostSampleRate * speed)));
     juce::AudioBuffer<float> block (2, blockSize);
     juce::MidiBuffer midi;
+    std::signal (SIGTERM, askToStop);
+    std::int64_t fed = 0;
 
-    for (std::int64_t fed = 0; fed < total; fed += blockSize)
+    for (; fed < total && ! stopAsked; fed += blockSize)
     {
         if (fed == resizeAt)
         {
@@ -112,12 +122,13 @@ bool runRecord (const juce::String& bundlePath, double seconds, int instances, d
 
         std::cout << "fed " << fed + blockSize << std::endl;
 
-        // Paced as a sound card would pace it, sped up as asked.
-        const auto due = started + std::chrono::duration<double> ((double) (fed + blockSize) / (hostSampleRate * speed));
-        std::this_thread::sleep_until (std::chrono::time_point_cast<std::chrono::steady_clock::duration> (due));
+        // Paced as a sound card would pace it, sped up as asked. Held up by a busy machine, it
+        // goes on at its pace from then, as a sound card does, not in a burst that catches up.
+        due = std::max (due + blockTime, std::chrono::steady_clock::now());
+        std::this_thread::sleep_until (due);
     }
 
-    report.info ("fed " + juce::String (total) + " samples to " + juce::String (instances) + " instances");
+    report.info ("fed " + juce::String (fed) + " samples to " + juce::String (instances) + " instances");
     return true;
 }
 

@@ -12,7 +12,8 @@ namespace quillomat::host
 // `speed` times real time, with the transport playing from timeline sample recordTimelineStart,
 // for the given seconds; after resizeAfterSeconds (when above 0) each instance chooses five
 // minutes, which starts a new recording. After every block it prints "fed N": the samples each
-// instance has been given. The instances keep their history where the user's data folder is.
+// instance has been given. SIGTERM ends it early, as its end would. The instances keep their
+// history where the user's data folder is.
 constexpr std::int64_t recordTimelineStart = 480000;
 bool runRecord (const juce::String& bundlePath, double seconds, int instances, double speed, double resizeAfterSeconds, Report&);
 
