@@ -61,7 +61,7 @@ mkdir -p "$HOME/.config"
 
 jackd --sync --no-realtime -t 20000 -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
 pids+=($!)
-jack_wait -w -t 20 >/dev/null 2>&1 || { echo "SKIPPED: a JACK server on the dummy driver would not start here"; exit 77; }
+jack_wait -w -t 60 >/dev/null 2>&1 || { echo "SKIPPED: a JACK server on the dummy driver would not start here"; exit 77; }
 
 # JUCE's standalone keeps its audio device in ~/.config/Quillomat.settings: JACK, as a user
 # would choose it in the window's options.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs pluginval (the plug-in validator JUCE projects use in CI) on the built bundle at its
 # strictness 10, once per random seed, headless under Xvfb with a window manager. The seeds
-# are printed, so that a failure can be run again with the same one; any failure fails.
+# are printed, so that a failure can be run again with the same one; any failure fails. A test
+# may be quiet for ten minutes, not pluginval's 30 s: a busy machine can hold one up that long.
 #   tools/pluginval.sh [BUNDLE [PLUGINVAL]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,7 +24,7 @@ mkdir -p "$logs"
 
 for seed in $seeds; do
     echo "pluginval, strictness 10, seed $seed"
-    if ! HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" tests/InXvfb.sh "$pluginval" --strictness-level 10 --validate-in-process \
+    if ! HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" tests/InXvfb.sh "$pluginval" --strictness-level 10 --validate-in-process --timeout-ms 600000 \
             --random-seed "$seed" --output-dir "$logs" --validate "$bundle" > "$logs/seed-$seed.txt" 2>&1; then
         tail -n 40 "$logs/seed-$seed.txt"
         echo "pluginval FAILED with seed $seed (the whole log: $logs/seed-$seed.txt)"

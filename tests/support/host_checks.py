@@ -71,7 +71,7 @@ def start_jack(env, period, synchronous=False, give_up=skip):
     server = subprocess.Popen(command + ["-d", "dummy", "-r", "48000", "-p", str(period)],
                               env=env, stdout=log, stderr=subprocess.STDOUT)
     server.log = log
-    ready = subprocess.run(["jack_wait", "-w", "-t", "20"], env=env, capture_output=True, text=True)
+    ready = subprocess.run(["jack_wait", "-w", "-t", "60"], env=env, capture_output=True, text=True)
 
     if server.poll() is not None or ready.returncode != 0:
         server.kill()
