@@ -34,4 +34,18 @@ juce::Image grabScreen (juce::Rectangle<int> area)
     return picture;
 }
 
+bool isViewable (void* nativeWindow)
+{
+    Display* display = XOpenDisplay (nullptr);
+
+    if (display == nullptr)
+        return false;
+
+    XWindowAttributes attributes {};
+    const bool viewable = XGetWindowAttributes (display, (Window) (juce::pointer_sized_uint) nativeWindow, &attributes) != 0
+                          && attributes.map_state == IsViewable;
+    XCloseDisplay (display);
+    return viewable;
+}
+
 } // namespace quillomat::host

@@ -13,4 +13,8 @@ namespace quillomat::host
 // An invalid image without a display.
 juce::Image grabScreen (juce::Rectangle<int> area);
 
+// Whether the X server shows the window (a top-level window's native handle): a window manager
+// maps it only once it has framed and placed it.
+bool isViewable (void* nativeWindow);
+
 } // namespace quillomat::host

@@ -127,12 +127,13 @@ std::unique_ptr<OpenWindow> openWindow (LoadedPlugin& plugin, Report& report)
     shown->window->setUsingNativeTitleBar (true);
     shown->window->setBounds (40, 40, shown->editor->getWidth(), shown->editor->getHeight());
     shown->window->setVisible (true);
-    runUntil ([&]
+    const bool placed = runUntil ([&]
     {
         auto* peer = shown->window->getPeer();
-        return peer != nullptr && shown->window->isShowing() && peer->getFrameSizeIfPresent();
+        return peer != nullptr && peer->getFrameSizeIfPresent() && isViewable (peer->getNativeHandle());
     });
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (500); // and its placement, sent after the frame
+    report.check (placed, "the window manager frames and shows the window");
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50); // handles the placement it sent before
     shown->window->setContentNonOwned (shown->editor.get(), true);
     return shown;
 }
@@ -152,7 +153,6 @@ bool runWindow (LoadedPlugin& plugin, const juce::String& pngPath, Report& repor
     TonePlayer player (plugin);
     player.playBlocks (150); // two and a half seconds of sound
 
-    const auto bounds = editor->getScreenBounds();
     report.check (editor->getWidth() == 900 && editor->getHeight() == 420,
                   "window size " + juce::String (editor->getWidth()) + " x " + juce::String (editor->getHeight()));
     report.check (window.isOnDesktop() && window.isShowing(), "the host window is on the desktop and showing");
@@ -163,9 +163,9 @@ bool runWindow (LoadedPlugin& plugin, const juce::String& pngPath, Report& repor
     juce::Colour corner;
     int waveform = 0, logo = 0;
 
-    runUntil ([&]
+    const bool shownWhole = runUntil ([&]
     {
-        screen = grabScreen (bounds);
+        screen = grabScreen (editor->getScreenBounds());
 
         if (! screen.isValid())
             return false;
@@ -176,6 +176,7 @@ bool runWindow (LoadedPlugin& plugin, const juce::String& pngPath, Report& repor
         return waveform > 2000 && logo > 50;
     });
 
+    report.check (shownWhole, "the screen shows the window whole");
     report.check (screen.isValid(), "the screen read back from the X server");
 
     if (! screen.isValid())
