@@ -145,12 +145,8 @@ for try in $(seq 30); do
 done
 [ -e "$take" ] || fail "no take was saved into $HOME/Music/Quillomat"
 
-# Written whole once the RIFF header, rewritten last, counts every byte of the file.
-written() {
-    local size riff
-    size=$(stat -c %s "$take") && riff=$(od -An -tu4 -j4 -N4 "$take") || return 1
-    [ $((riff + 8)) = "$size" ] && [ "$(soxi -s "$take" 2>/dev/null || echo 0)" -gt 0 ]
-}
+# Whether the take is written whole.
+written() { python3 "$(dirname "$0")/support/wav_written.py" "$take"; }
 eventually 600 written || fail "the take in $take was never written whole"
 
 frames=$(soxi -s "$take" 2>/dev/null)

@@ -32,11 +32,8 @@ print("none")
 EOF
 }
 
-# Whether FILE is written whole: its RIFF header, rewritten last, counts every byte of it.
-written() {
-    local size riff
-    [ -s "$1" ] && size=$(stat -c %s "$1") && riff=$(od -An -tu4 -j4 -N4 "$1") && [ $((riff + 8)) = "$size" ]
-}
+# Whether FILE is written whole.
+written() { python3 "$(dirname "$0")/support/wav_written.py" "$1"; }
 
 # Plays a take from timeline sample START with sound from SOUND on, saves it with Ctrl+S and
 # notes the saved file's time reference in $got.
