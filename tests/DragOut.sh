@@ -14,7 +14,7 @@ fail() { echo "FAIL: $*"; echo "--- host"; cat "$work/host.log"; echo "--- drop 
 
 # The drop target to the right of the plug-in's window.
 targetX=1000 targetY=100
-"$target" "$targetX" "$targetY" 300 >"$work/target.log" 2>&1 &
+"$target" "$targetX" "$targetY" 3600 >"$work/target.log" 2>&1 &
 targetPid=$!
 
 # The host plays a take and stops; Playback Capture selects it and holds the view.

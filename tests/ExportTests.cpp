@@ -237,7 +237,7 @@ TEST_F (Export, LettingGoOfTheViewStopsALongExport)
     mouse.down (from);
     mouse.dragTo (from + juce::Point<int> (40, 0));
     mouse.up (from + juce::Point<int> (40, 0));
-    const auto file = editor->getTakeFiles().getLastExportFile();
+    ASSERT_TRUE (editor->getTakeFiles().isWriting());
 
     editor->getViewHold().release(); // the copy is about to change: the export stops
 
@@ -248,8 +248,9 @@ TEST_F (Export, LettingGoOfTheViewStopsALongExport)
     }));
     tick();
 
-    // Stopped, the file is removed; or it was complete before the stop arrived.
-    EXPECT_TRUE (! file.existsAsFile() || readWithSox (file).frames == 3'000'000);
+    // Stopped, its file is removed; or it was complete before the stop arrived.
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, true, "QuillomatExport*"))
+        EXPECT_EQ (readWithSox (file).frames, 3'000'000) << file.getFileName();
     EXPECT_FALSE (view().getSelection().exists);
     EXPECT_GT (view().getVisibleSamples(), 0);
 }

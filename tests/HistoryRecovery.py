@@ -9,6 +9,7 @@
 #
 # usage: HistoryRecovery.py QUILLOMAT_HOST BUNDLE WORK_FOLDER
 
+import atexit
 import os
 import random
 import shutil
@@ -50,6 +51,7 @@ class Recording:
         env = dict(os.environ, XDG_DATA_HOME=data)
         args = [HOST, "record", BUNDLE, str(seconds), str(instances), str(speed), str(resize_after)]
         self.process = subprocess.Popen(args, env=env, stdout=subprocess.PIPE, text=True)
+        atexit.register(self.process.kill)  # none outlives the script, whatever ends it
         self.fed = 0
         self.resized_at = None
 

@@ -178,7 +178,7 @@ TEST_F (Takes, EachFormatHoldsTheAudioWithinItsPrecision)
         {
             juce::ChildProcess flac;
             ASSERT_TRUE (flac.start (juce::StringArray { "flac", "-t", "-s", file.getFullPathName() }));
-            ASSERT_TRUE (flac.waitForProcessToFinish (-1));
+            ASSERT_TRUE (flac.waitForProcessToFinish (180'000));
             EXPECT_EQ (flac.getExitCode(), 0u);
         }
     }

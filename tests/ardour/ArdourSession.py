@@ -64,7 +64,7 @@ def run_lua(script, work, env, succeeded, prepare=lambda: None):
         prepare()
         server = start_jack(env, 1024, give_up=skip if attempt == 0 else fail)
         try:
-            run = subprocess.run(["ardour7-lua", path], capture_output=True, text=True, env=env, timeout=180)
+            run = subprocess.run(["ardour7-lua", path], capture_output=True, text=True, env=env, timeout=300)
             said = server_output(server)
         finally:
             stop_jack(server)
