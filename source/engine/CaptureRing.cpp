@@ -4,9 +4,14 @@
 #include "CaptureRing.h"
 #include "CaptureMath.h"
 
+#include <bit>
 #include <cmath>
 #include <new>
 #include <thread>
+
+#if defined (__SSE2__)
+ #include <emmintrin.h>
+#endif
 
 namespace quillomat
 {
@@ -53,17 +58,51 @@ namespace
             storeSample (ring, i, 0.0f);
     }
 
-    // In single precision, like the level meter; the pragma lets the compiler split the sum
-    // into vector lanes (it may not reorder a float sum on its own).
+    // Samples this small count as silence in the level: their squares would be denormals, and
+    // the audio thread leaves the CPU's denormal mode as the host set it (this sum is its only
+    // arithmetic on the audio), so a fading tail would take the CPU's slow path on every block.
+    // NaN and infinities still count, and make the level one the meter cannot show.
+    constexpr float smallestSquared = 1.0e-18f;
+
+    // In single precision, like the level meter; eight lanes in two sums where SSE2 is there.
     float sumOfSquares (const float* x, int count) noexcept
     {
         float sum = 0.0f;
+        int i = 0;
 
-       #if defined (__GNUC__)
-        #pragma omp simd reduction (+ : sum)
+       #if defined (__SSE2__)
+        const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+        const __m128 smallest = _mm_set1_ps (smallestSquared);
+        const auto squared = [&] (__m128 v)
+        {
+            v = _mm_and_ps (v, _mm_cmpnle_ps (_mm_and_ps (v, magnitude), smallest));
+            return _mm_mul_ps (v, v);
+        };
+
+        __m128 a = _mm_setzero_ps(), b = _mm_setzero_ps();
+
+        for (; i + 8 <= count; i += 8)
+        {
+            a = _mm_add_ps (a, squared (_mm_loadu_ps (x + i)));
+            b = _mm_add_ps (b, squared (_mm_loadu_ps (x + i + 4)));
+        }
+
+        if (i + 4 <= count)
+        {
+            a = _mm_add_ps (a, squared (_mm_loadu_ps (x + i)));
+            i += 4;
+        }
+
+        a = _mm_add_ps (a, b);
+        a = _mm_add_ps (a, _mm_movehl_ps (a, a));
+        sum = _mm_cvtss_f32 (_mm_add_ss (a, _mm_shuffle_ps (a, a, 1)));
        #endif
-        for (int i = 0; i < count; ++i)
-            sum += x[i] * x[i];
+
+        for (; i < count; ++i)
+        {
+            const float v = std::abs (x[i]) <= smallestSquared ? 0.0f : x[i];
+            sum += v * v;
+        }
 
         return sum;
     }
@@ -225,12 +264,24 @@ int CaptureRing::write (const float* const* channels, int channelCount, int numS
         if (recorded < ringSize)
             valid.store ((int) std::min ((std::int64_t) recorded + numSamples, (std::int64_t) ringSize), std::memory_order_release);
 
-        // A block holding NaN or infinities reports no level rather than one the meter can't show.
-        const float rms = std::sqrt (squares / (float) (copiedChannels * numSamples));
-        level.store (std::isfinite (rms) ? rms : 0.0f, std::memory_order_relaxed);
+        lastBlockSquares.store (((std::uint64_t) std::bit_cast<std::uint32_t> (squares) << 32) | (std::uint32_t) (copiedChannels * numSamples),
+                                std::memory_order_relaxed);
     }
 
     return start;
+}
+
+// A block holding NaN or infinities reports no level rather than one the meter can't show.
+float CaptureRing::getLevel() const noexcept
+{
+    const auto packed = lastBlockSquares.load (std::memory_order_relaxed);
+    const auto count = (std::uint32_t) packed;
+
+    if (count == 0)
+        return 0.0f;
+
+    const float rms = std::sqrt (std::bit_cast<float> ((std::uint32_t) (packed >> 32)) / (float) count);
+    return std::isfinite (rms) ? rms : 0.0f;
 }
 
 //==============================================================================

@@ -112,7 +112,7 @@ public:
     std::int64_t getWrittenSamples() const noexcept { return written.load (std::memory_order_acquire); } // the next sample's position
     int getValidSamples() const noexcept;
     bool isFull() const noexcept;
-    float getLevel() const noexcept { return level.load (std::memory_order_relaxed); }
+    float getLevel() const noexcept; // the last recorded block's RMS, or 0 for one the meter can't show
     juce::uint32 getGeneration() const noexcept { return generation.load(); }
 
     // What a copy needs to know of the ring, read together.
@@ -172,7 +172,9 @@ private:
     std::atomic<std::int64_t> written { 0 };
     std::atomic<std::int64_t> claimed { 0 };
     std::atomic<int> valid { 0 };
-    std::atomic<float> level { 0.0f };
+    // The last recorded block's sum of squares (its bits, high) and sample count (low), read
+    // together; the level is worked out from them off the audio thread.
+    std::atomic<std::uint64_t> lastBlockSquares { 0 };
     std::atomic<bool> seenAudio { false };
     std::atomic<juce::uint32> generation { 0 };
     std::atomic<double> sampleRate { 0.0 }; // the recording's: set with the generation, while held
