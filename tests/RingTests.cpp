@@ -247,11 +247,31 @@ TEST_F (Ring, LevelIsTheBlockRmsAndRecoversAfterNaNOrInfinity)
     {
         auto block = makeBlock (2, 100, [poison] (int, int i) { return i == 50 ? poison : 0.5f; });
         process (block);
-        EXPECT_TRUE (std::isfinite (ring().getLevel()));
+        EXPECT_EQ (ring().getLevel(), 0.0f);
 
         feed (100, constant (0.5f), 100);
         EXPECT_FLOAT_EQ (ring().getLevel(), 0.5f);
     }
+}
+
+// Every sample of a block counts, whatever its length; samples too small to square into a
+// normal float count as silence in the level, and are recorded as they are.
+TEST_F (Ring, LevelCountsEverySampleAndNoneTooSmallToSquare)
+{
+    for (const int length : { 1, 3, 4, 7, 8, 13, 33 })
+    {
+        feed (length, [] (int c, int) { return c == 0 ? 0.6f : 0.8f; }, length);
+        EXPECT_NEAR (ring().getLevel(), std::sqrt (0.5f), 1.0e-6f) << length;
+    }
+
+    const float tiny[] = { std::numeric_limits<float>::denorm_min(), -1.0e-20f, 1.0e-19f };
+    auto block = makeBlock (2, 30, [&] (int, int i) { return tiny[i % 3]; });
+    process (block);
+    EXPECT_EQ (ring().getLevel(), 0.0f);
+
+    const auto ringNow = recorded();
+    for (int i = 0; i < 30; ++i)
+        ASSERT_EQ (ringNow.getSample (1, writePosition() - 30 + i), tiny[i % 3]) << i;
 }
 
 // The ring cannot be had (address space capped): it is left empty, audio keeps passing, and
