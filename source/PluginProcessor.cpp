@@ -85,7 +85,8 @@ void QuillomatAudioProcessor::releaseResources() {}
 void QuillomatAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     // The CPU's denormal mode stays as the host set it: switching it costs more than a short
-    // block's work, and the level's sum, the only arithmetic on the audio, keeps clear of them.
+    // block's work, and the level's sum, the only arithmetic on the samples that could make a
+    // denormal, keeps clear of them itself.
     const auto transport = engine.record (buffer.getArrayOfReadPointers(), buffer.getNumChannels(), buffer.getNumSamples(),
                                           getPlayHead(), getSampleRate());
 

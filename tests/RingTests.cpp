@@ -260,8 +260,16 @@ TEST_F (Ring, LevelCountsEverySampleAndNoneTooSmallToSquare)
 {
     for (const int length : { 1, 3, 4, 7, 8, 13, 33 })
     {
-        feed (length, [] (int c, int) { return c == 0 ? 0.6f : 0.8f; }, length);
-        EXPECT_NEAR (ring().getLevel(), std::sqrt (0.5f), 1.0e-6f) << length;
+        // A different value at every place, so that a sample read twice or missed shows.
+        const auto value = [] (int c, int i) { return 0.01f * (float) (i + 1) + (c == 0 ? 0.0f : 0.3f); };
+        double squares = 0.0;
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < length; ++i)
+                squares += (double) value (c, i) * value (c, i);
+
+        process (makeBlock (2, length, value));
+        EXPECT_NEAR (ring().getLevel(), std::sqrt (squares / (2 * length)), 1.0e-6) << length;
     }
 
     const float tiny[] = { std::numeric_limits<float>::denorm_min(), -1.0e-20f, 1.0e-19f };

@@ -58,11 +58,12 @@ namespace
             storeSample (ring, i, 0.0f);
     }
 
-    // Samples this small count as silence in the level: their squares would be denormals, and
-    // the audio thread leaves the CPU's denormal mode as the host set it (this sum is its only
-    // arithmetic on the audio), so a fading tail would take the CPU's slow path on every block.
-    // NaN and infinities still count, and make the level one the meter cannot show.
-    constexpr float smallestSquared = 1.0e-18f;
+    // Samples no louder than this count as silence in the level: below about 1.1e-19 their
+    // squares would be denormals, and the audio thread leaves the CPU's denormal mode as the
+    // host set it (this sum is the only arithmetic on the samples that could make one), so a
+    // fading tail would take the CPU's slow path on every block. NaN and infinities still
+    // count, and make the level one the meter cannot show.
+    constexpr float quietestCounted = 1.0e-18f;
 
     // In single precision, like the level meter; eight lanes in two sums where SSE2 is there.
     float sumOfSquares (const float* x, int count) noexcept
@@ -72,10 +73,10 @@ namespace
 
        #if defined (__SSE2__)
         const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
-        const __m128 smallest = _mm_set1_ps (smallestSquared);
+        const __m128 quietest = _mm_set1_ps (quietestCounted);
         const auto squared = [&] (__m128 v)
         {
-            v = _mm_and_ps (v, _mm_cmpnle_ps (_mm_and_ps (v, magnitude), smallest));
+            v = _mm_and_ps (v, _mm_cmpnle_ps (_mm_and_ps (v, magnitude), quietest));
             return _mm_mul_ps (v, v);
         };
 
@@ -100,7 +101,7 @@ namespace
 
         for (; i < count; ++i)
         {
-            const float v = std::abs (x[i]) <= smallestSquared ? 0.0f : x[i];
+            const float v = std::abs (x[i]) <= quietestCounted ? 0.0f : x[i];
             sum += v * v;
         }
 
@@ -264,7 +265,7 @@ int CaptureRing::write (const float* const* channels, int channelCount, int numS
         if (recorded < ringSize)
             valid.store ((int) std::min ((std::int64_t) recorded + numSamples, (std::int64_t) ringSize), std::memory_order_release);
 
-        lastBlockSquares.store (((std::uint64_t) std::bit_cast<std::uint32_t> (squares) << 32) | (std::uint32_t) (copiedChannels * numSamples),
+        lastBlockSquares.store (((std::uint64_t) std::bit_cast<std::uint32_t> (squares) << 32) | ((std::uint32_t) copiedChannels * (std::uint32_t) numSamples),
                                 std::memory_order_relaxed);
     }
 
