@@ -17,6 +17,9 @@ namespace
 // Warmed a piece at a time, so that memory to give back, another range or a stop is taken up
 // soon.
 constexpr std::size_t pieceBytes = 8 << 20;
+
+// Given back a piece at a time, so that no other thread waits long to map memory.
+constexpr std::uintptr_t droppedPieceBytes = 2 << 20;
 } // namespace
 
 BackgroundMemory::BackgroundMemory() : juce::Thread ("Quillomat mem") {}
@@ -137,6 +140,9 @@ void BackgroundMemory::run()
 
         if (releasing)
         {
+            for (const auto& buffer : giving)
+                dropPages (buffer);
+
             giving.clear(); // keeps its capacity: the next swap hands it back to the queue
             const std::lock_guard<std::mutex> guard (lock);
             releasing = false;
@@ -152,6 +158,24 @@ void BackgroundMemory::run()
 
         warmPiece (piece);
     }
+}
+
+// Gives the buffer's whole pages back to the kernel a piece at a time before the buffer is
+// freed. Unmapping hundreds of megabytes at once holds the process's memory map for tens of
+// milliseconds, and every thread that maps memory meanwhile waits, the window's among them;
+// between pieces they go ahead, and the unmapping that follows finds nothing left to free.
+void BackgroundMemory::dropPages (const juce::AudioBuffer<float>& buffer)
+{
+    if (buffer.getNumChannels() == 0)
+        return;
+
+    const auto page = (std::uintptr_t) ::sysconf (_SC_PAGESIZE);
+    const auto first = (std::uintptr_t) buffer.getReadPointer (0);
+    const auto last = (std::uintptr_t) (buffer.getReadPointer (buffer.getNumChannels() - 1) + buffer.getNumSamples());
+    const auto to = last & ~(page - 1);
+
+    for (auto from = (first + page - 1) & ~(page - 1); from < to; from += droppedPieceBytes)
+        ::madvise ((void*) from, (size_t) std::min<std::uintptr_t> (droppedPieceBytes, to - from), MADV_DONTNEED);
 }
 
 // Asks the kernel to map the whole pages of a piece writable. A failure (an older kernel, or

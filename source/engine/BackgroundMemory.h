@@ -59,6 +59,7 @@ private:
     bool wake();
     void releaseHere();
     void warmPiece (Range);
+    static void dropPages (const juce::AudioBuffer<float>&);
 
     mutable std::mutex lock;
     std::condition_variable released;
