@@ -163,7 +163,7 @@ void BackgroundMemory::run()
 // Gives the buffer's whole pages back to the kernel a piece at a time before the buffer is
 // freed. Unmapping hundreds of megabytes at once holds the process's memory map for tens of
 // milliseconds, and every thread that maps memory meanwhile waits, the window's among them;
-// between pieces they go ahead, and the unmapping that follows finds nothing left to free.
+// between pieces they go ahead, and the unmapping that follows finds few pages left to free.
 void BackgroundMemory::dropPages (const juce::AudioBuffer<float>& buffer)
 {
     if (buffer.getNumChannels() == 0)
