@@ -11,8 +11,6 @@
 
 #include <unistd.h>
 
-using quillomat::support::dispatchNextMessageOnSystemQueue;
-
 using namespace quillomat;
 using namespace quillomat::test;
 
@@ -375,7 +373,7 @@ protected:
     static void closeMenus()
     {
         for (int step = 0; step < 100 && juce::PopupMenu::dismissAllActiveMenus(); ++step)
-            while (dispatchNextMessageOnSystemQueue (true)) {}
+            support::dispatchPendingMessages();
     }
 
     juce::String said() { return editor->getStatus().isVisible() ? editor->getStatus().getMessage() : juce::String(); }
@@ -524,7 +522,7 @@ TEST_F (TakeMenu, CopyingThePathPutsItOnTheClipboard)
 
     support::eventually ([&]
     {
-        while (dispatchNextMessageOnSystemQueue (true)) {}
+        support::dispatchPendingMessages();
         return juce::SystemClipboard::getTextFromClipboard() == file.getFullPathName();
     });
 

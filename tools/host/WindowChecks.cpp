@@ -17,6 +17,24 @@ namespace quillomat::host
 {
 namespace
 {
+// Runs the message loop until the condition holds, however slow the machine; gives up after
+// minutes, so that a broken build cannot hang.
+template <typename Condition>
+bool runUntil (Condition&& condition)
+{
+    const auto giveUp = juce::Time::getMillisecondCounter() + 180'000;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > giveUp)
+            return false;
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    }
+
+    return true;
+}
+
 // Plays a tone into the plug-in from the message thread, a 60th of a second at a time, with
 // the transport playing from a timeline sample on; silence before the timeline reaches
 // toneFrom, and once the transport stops, as a host's track gives.
@@ -37,9 +55,7 @@ public:
     void playBlocks (int count)
     {
         const int until = blocksPlayed + count;
-
-        while (blocksPlayed < until)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        runUntil ([&] { return blocksPlayed >= until; });
     }
 
 private:
@@ -70,24 +86,6 @@ private:
     double phase = 0.0;
     int blocksPlayed = 0;
 };
-
-// Runs the message loop until the condition holds, however slow the machine; gives up after
-// minutes, so that a broken build cannot hang.
-template <typename Condition>
-bool runUntil (Condition&& condition)
-{
-    const auto giveUp = juce::Time::getMillisecondCounter() + 180'000;
-
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > giveUp)
-            return false;
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    }
-
-    return true;
-}
 
 // The plug-in's editor in a top-level window of ours, as a DAW shows it.
 struct OpenWindow
