@@ -441,6 +441,7 @@ TEST_F (WholeTakes, AnIntegerWavIsByteForByteWhatJucesOwnWriterMakesOfTheTake)
         { TakeFormat::wav24, 2, ChannelMode::mid, 139'000, 1'003, 70'000, 0 },          // one channel, odd
         { TakeFormat::wav16, 2, ChannelMode::side, 900, 65'537, 0, 123'456'789 },
         { TakeFormat::wav16, 1, ChannelMode::side, 0, 1'001, 0, std::nullopt },         // silence
+        { TakeFormat::wav16, 2, ChannelMode::mid, 3, 70'001, 0, std::nullopt },         // one channel, odd: padded
         { TakeFormat::wav24, 1, ChannelMode::mid, 10, 1, 0, 5 },
     };
 

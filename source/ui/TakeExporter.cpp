@@ -108,32 +108,34 @@ int toFullScaleInt (float s) noexcept
                       : juce::roundToInt (scale * (double) s);
 }
 
-// toFullScaleInt over count samples, four at a time where SSE2 is there: the same products in
-// doubles, rounded to the nearest (ties to even) as roundToInt's rounding is, with NaN and the
-// samples past full scale chosen in afterwards.
+#if defined(__SSE2__)
+// Four samples as toFullScaleInt makes them: the same products in doubles, rounded to the
+// nearest (ties to even) as roundToInt's rounding is, with NaN and the samples past full scale
+// chosen in afterwards.
+__m128i toFullScaleInts (__m128 s) noexcept
+{
+    const __m128d scale = _mm_set1_pd (std::numeric_limits<int>::max());
+    const __m128i low = _mm_cvtpd_epi32 (_mm_mul_pd (_mm_cvtps_pd (s), scale));
+    const __m128i high = _mm_cvtpd_epi32 (_mm_mul_pd (_mm_cvtps_pd (_mm_movehl_ps (s, s)), scale));
+    const __m128i rounded = _mm_unpacklo_epi64 (low, high);
+    const __m128i over = _mm_castps_si128 (_mm_cmpge_ps (s, _mm_set1_ps (1.0f)));
+    const __m128i under = _mm_castps_si128 (_mm_cmple_ps (s, _mm_set1_ps (-1.0f)));
+    const __m128i isNumber = _mm_castps_si128 (_mm_cmpord_ps (s, s));
+    const __m128i clipped = _mm_or_si128 (_mm_and_si128 (over, _mm_set1_epi32 (std::numeric_limits<int>::max())),
+                                          _mm_and_si128 (under, _mm_set1_epi32 (std::numeric_limits<int>::min())));
+    const __m128i chosen = _mm_or_si128 (_mm_andnot_si128 (_mm_or_si128 (over, under), rounded), clipped);
+    return _mm_and_si128 (chosen, isNumber);
+}
+#endif
+
+// toFullScaleInt over count samples, four at a time where SSE2 is there.
 void toFullScaleInts (const float* in, int* out, int count) noexcept
 {
     int i = 0;
 
    #if defined(__SSE2__)
-    const __m128d scale = _mm_set1_pd (std::numeric_limits<int>::max());
-    const __m128 one = _mm_set1_ps (1.0f), minusOne = _mm_set1_ps (-1.0f);
-    const __m128i maxInt = _mm_set1_epi32 (std::numeric_limits<int>::max());
-    const __m128i minInt = _mm_set1_epi32 (std::numeric_limits<int>::min());
-
     for (; i + 4 <= count; i += 4)
-    {
-        const __m128 s = _mm_loadu_ps (in + i);
-        const __m128i low = _mm_cvtpd_epi32 (_mm_mul_pd (_mm_cvtps_pd (s), scale));
-        const __m128i high = _mm_cvtpd_epi32 (_mm_mul_pd (_mm_cvtps_pd (_mm_movehl_ps (s, s)), scale));
-        const __m128i rounded = _mm_unpacklo_epi64 (low, high);
-        const __m128i over = _mm_castps_si128 (_mm_cmpge_ps (s, one));
-        const __m128i under = _mm_castps_si128 (_mm_cmple_ps (s, minusOne));
-        const __m128i isNumber = _mm_castps_si128 (_mm_cmpord_ps (s, s));
-        const __m128i clipped = _mm_or_si128 (_mm_and_si128 (over, maxInt), _mm_and_si128 (under, minInt));
-        const __m128i chosen = _mm_or_si128 (_mm_andnot_si128 (_mm_or_si128 (over, under), rounded), clipped);
-        _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + i), _mm_and_si128 (chosen, isNumber));
-    }
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + i), toFullScaleInts (_mm_loadu_ps (in + i)));
    #endif
 
     for (; i < count; ++i)
@@ -186,6 +188,43 @@ void packInterleaved (const std::array<const int*, 3>& channels, int numChannels
         packInterleaved<bytesPerSample, 1> (channels, count, out);
     else
         packInterleaved<bytesPerSample, 2> (channels, count, out);
+}
+
+// A 16-bit WAV's samples, the top two bytes of each full-scale int, interleaved, straight from
+// the floats: eight samples a step where SSE2 is there, with no pass through ints in memory.
+void packInterleaved16 (const std::array<const float*, 2>& frames, int numChannels, int count, std::uint8_t* out) noexcept
+{
+    static_assert (std::endian::native == std::endian::little, "samples are stored as they lie in memory");
+    const float* l = frames[0];
+    const float* r = frames[1];
+    int i = 0;
+
+   #if defined(__SSE2__)
+    const auto top16 = [] (const float* in) { return _mm_srai_epi32 (toFullScaleInts (_mm_loadu_ps (in)), 16); };
+
+    if (numChannels == 2)
+    {
+        // A frame is one 32-bit word, left in its low half.
+        for (; i + 4 <= count; i += 4)
+        {
+            const __m128i words = _mm_or_si128 (_mm_and_si128 (top16 (l + i), _mm_set1_epi32 (0xffff)), _mm_slli_epi32 (top16 (r + i), 16));
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + 4 * i), words);
+        }
+    }
+    else
+    {
+        // Each value already fits 16 bits, so the saturating pack only narrows.
+        for (; i + 8 <= count; i += 8)
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + 2 * i), _mm_packs_epi32 (top16 (l + i), top16 (l + i + 4)));
+    }
+   #endif
+
+    for (; i < count; ++i)
+        for (int c = 0; c < numChannels; ++c)
+        {
+            const auto sample = (std::int16_t) (toFullScaleInt (frames[(size_t) c][i]) >> 16);
+            std::memcpy (out + 2 * (i * numChannels + c), &sample, sizeof (sample));
+        }
 }
 
 std::unique_ptr<juce::AudioFormat> audioFormatFor (TakeFormat format)
@@ -314,7 +353,23 @@ private:
             }
         }
 
+        startWritingOut();
         return ! failed;
+    }
+
+    // Starts the disk on what has piled up, without waiting for it: the disk then writes while
+    // the next samples are converted, and the sync at the end finds little left to do.
+    void startWritingOut()
+    {
+        constexpr std::int64_t enough = 8 << 20;
+
+        if (length - writtenOutTo < enough)
+            return;
+
+       #if defined(__linux__)
+        ::sync_file_range (fd, writtenOutTo, length - writtenOutTo, SYNC_FILE_RANGE_WRITE);
+       #endif
+        writtenOutTo = length;
     }
 
     bool seek (juce::int64 newPosition)
@@ -328,7 +383,7 @@ private:
 
     const int fd;
     const juce::File file;
-    std::int64_t position = 0, length = 0;
+    std::int64_t position = 0, length = 0, writtenOutTo = 0;
     bool failed = false;
 
     JUCE_DECLARE_NON_COPYABLE (NewTakeFile)
@@ -454,17 +509,16 @@ public:
         const auto dataBytes = dataBytesOf (take);
         const auto padding = dataBytes & 1;
         const auto riffBytes = readLittleEndian32 (header, 4) + dataBytes + padding;
-        std::vector<int> ints (2 * (size_t) std::min (take.getNumFrames(), chunkFrames));
-        std::vector<std::uint8_t> packed (ints.size() / 2 * (size_t) bytesPerFrame + sizeof (std::uint64_t));
+        const auto framesPerChunk = (size_t) std::min (take.getNumFrames(), chunkFrames);
+        std::vector<int> ints (take.format == TakeFormat::wav24 ? 2 * framesPerChunk : 0);
+        std::vector<std::uint8_t> packed (framesPerChunk * (size_t) bytesPerFrame + sizeof (std::uint64_t));
 
         const auto writeChunk = [&] (const std::array<const float*, 2>& channels, int count)
         {
-            const auto samples = asInts (channels, ints, outputChannels, count);
-
             if (take.format == TakeFormat::wav24)
-                packInterleaved<3> (samples, outputChannels, count, packed.data());
+                packInterleaved<3> (asInts (channels, ints, outputChannels, count), outputChannels, count, packed.data());
             else
-                packInterleaved<2> (samples, outputChannels, count, packed.data());
+                packInterleaved16 (channels, outputChannels, count, packed.data());
 
             return out.write (packed.data(), (size_t) count * (size_t) bytesPerFrame);
         };
