@@ -5,8 +5,10 @@
 #include "support/Eventually.h"
 #include "support/LowMemory.h"
 
+#include <array>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 using namespace quillomat;
 using namespace quillomat::test;
@@ -83,6 +85,39 @@ TEST_F (Ring, ABlockLongerThanTheRingKeepsItsNewestSamples)
     {
         const int newest = index + (index < 600 ? 2400 : 1200);
         ASSERT_EQ (ring.getSample (0, index), ramp() (0, newest)) << "index " << index;
+    }
+}
+
+// Blocks of lengths that are and are not whole vectors, mono and stereo by turns, fed around the
+// ring several times: after each round every index holds the newest sample fed there, and
+// silence on the channel a mono block lacks.
+TEST_F (Ring, EveryIndexHoldsTheNewestSampleWhateverTheBlockLengths)
+{
+    takes().setEnabled (false);
+    const int lengths[] = { 1201, 1199, 1, 2, 3, 4, 5, 6, 7, 8, 9, 31, 33, 250, 7, 5, 3 };
+    std::vector<std::array<float, 2>> expected ((size_t) tinyRing);
+    int fed = 0, blocks = 0;
+
+    for (int round = 0; round < 3; ++round)
+    {
+        for (const int length : lengths)
+        {
+            const int channels = ++blocks % 2 == 0 ? 1 : 2;
+            process (makeBlock (channels, length, ramp(), fed));
+
+            for (int i = fed; i < fed + length; ++i)
+                expected[(size_t) (i % tinyRing)] = { ramp() (0, i), channels == 2 ? ramp() (1, i) : 0.0f };
+
+            fed += length;
+        }
+
+        ASSERT_EQ (writePosition(), fed % tinyRing);
+        const auto ring = recorded();
+
+        for (int index = 0; index < tinyRing; ++index)
+            for (int c = 0; c < 2; ++c)
+                ASSERT_EQ (ring.getSample (c, index), expected[(size_t) index][(size_t) c])
+                    << "round " << round << ", channel " << c << ", index " << index;
     }
 }
 

@@ -34,28 +34,43 @@ namespace
             dest[i] = loadSample (ring, start + i);
     }
 
-    void writeRing (float* ring, int start, const float* src, int count) noexcept
+    // Four samples from src to ring index at, each as storeSample stores it. On x86-64 that is one
+    // vector store: every x86 store has release ordering, and a vector store never tears an
+    // aligned float. The store is written out as an instruction because the compiler keeps
+    // atomic stores one at a time, four times the stores a block needs. The sanitizer builds
+    // store one at a time, so that the sanitizers see each store.
+    inline void storeFourSamples (float* ring, int at, const float* src) noexcept
     {
-        float* dest = ring + start;
+       #if defined (__x86_64__) && defined (__SSE2__) && ! defined (__SANITIZE_THREAD__) && ! defined (__SANITIZE_ADDRESS__)
+        asm ("movups %1, %0" : "=m" (*reinterpret_cast<float (*)[4]> (ring + at)) : "x" (_mm_loadu_ps (src)));
+       #else
+        for (int i = 0; i < 4; ++i)
+            storeSample (ring, at + i, src[i]);
+       #endif
+    }
+
+    // count samples to ring indices start on, from sourceAt (i) on for the one at start + i.
+    template <typename SourceAt>
+    void storeRing (float* ring, int start, int count, SourceAt&& sourceAt) noexcept
+    {
         int i = 0;
 
-        // Unrolled by hand: the compiler keeps atomic stores one at a time.
         for (; i + 4 <= count; i += 4)
-        {
-            storeSample (dest, i, src[i]);
-            storeSample (dest, i + 1, src[i + 1]);
-            storeSample (dest, i + 2, src[i + 2]);
-            storeSample (dest, i + 3, src[i + 3]);
-        }
+            storeFourSamples (ring, start + i, sourceAt (i));
 
         for (; i < count; ++i)
-            storeSample (dest, i, src[i]);
+            storeSample (ring, start + i, *sourceAt (i));
+    }
+
+    void writeRing (float* ring, int start, const float* src, int count) noexcept
+    {
+        storeRing (ring, start, count, [src] (int i) { return src + i; });
     }
 
     void silenceRing (float* ring, int start, int count) noexcept
     {
-        for (int i = start; i < start + count; ++i)
-            storeSample (ring, i, 0.0f);
+        static constexpr float silence[4] {};
+        storeRing (ring, start, count, [] (int) { return silence; });
     }
 
     // Samples no louder than this count as silence in the level: below about 1.1e-19 their
@@ -65,11 +80,11 @@ namespace
     // count, and make the level one the meter cannot show.
     constexpr float quietestCounted = 1.0e-18f;
 
-    // In single precision, like the level meter; eight lanes in two sums where SSE2 is there.
-    float sumOfSquares (const float* x, int count) noexcept
+    // The channels' squares summed in single precision, like the level meter; sixteen lanes in
+    // four sums where SSE2 is there, added up once for all the channels.
+    float sumOfSquares (const float* const* channels, int numChannels, int count) noexcept
     {
         float sum = 0.0f;
-        int i = 0;
 
        #if defined (__SSE2__)
         const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
@@ -80,30 +95,39 @@ namespace
             return _mm_mul_ps (v, v);
         };
 
-        __m128 a = _mm_setzero_ps(), b = _mm_setzero_ps();
-
-        for (; i + 8 <= count; i += 8)
-        {
-            a = _mm_add_ps (a, squared (_mm_loadu_ps (x + i)));
-            b = _mm_add_ps (b, squared (_mm_loadu_ps (x + i + 4)));
-        }
-
-        if (i + 4 <= count)
-        {
-            a = _mm_add_ps (a, squared (_mm_loadu_ps (x + i)));
-            i += 4;
-        }
-
-        a = _mm_add_ps (a, b);
-        a = _mm_add_ps (a, _mm_movehl_ps (a, a));
-        sum = _mm_cvtss_f32 (_mm_add_ss (a, _mm_shuffle_ps (a, a, 1)));
+        __m128 a = _mm_setzero_ps(), b = _mm_setzero_ps(), c = _mm_setzero_ps(), d = _mm_setzero_ps();
        #endif
 
-        for (; i < count; ++i)
+        for (int ch = 0; ch < numChannels; ++ch)
         {
-            const float v = std::abs (x[i]) <= quietestCounted ? 0.0f : x[i];
-            sum += v * v;
+            const float* x = channels[ch];
+            int i = 0;
+
+           #if defined (__SSE2__)
+            for (; i + 16 <= count; i += 16)
+            {
+                a = _mm_add_ps (a, squared (_mm_loadu_ps (x + i)));
+                b = _mm_add_ps (b, squared (_mm_loadu_ps (x + i + 4)));
+                c = _mm_add_ps (c, squared (_mm_loadu_ps (x + i + 8)));
+                d = _mm_add_ps (d, squared (_mm_loadu_ps (x + i + 12)));
+            }
+
+            for (; i + 4 <= count; i += 4)
+                a = _mm_add_ps (a, squared (_mm_loadu_ps (x + i)));
+           #endif
+
+            for (; i < count; ++i)
+            {
+                const float v = std::abs (x[i]) <= quietestCounted ? 0.0f : x[i];
+                sum += v * v;
+            }
         }
+
+       #if defined (__SSE2__)
+        a = _mm_add_ps (_mm_add_ps (a, b), _mm_add_ps (c, d));
+        a = _mm_add_ps (a, _mm_movehl_ps (a, a));
+        sum += _mm_cvtss_f32 (_mm_add_ss (a, _mm_shuffle_ps (a, a, 1)));
+       #endif
 
         return sum;
     }
@@ -202,6 +226,7 @@ void CaptureRing::empty() noexcept
         data[(size_t) c] = hasRing ? storage.getWritePointer (c) : nullptr;
 
     size.store (hasRing ? storage.getNumSamples() : 0);
+    writeIndex = 0;
     written.store (0, std::memory_order_release);
     claimed.store (0);
     valid.store (0, std::memory_order_release);
@@ -228,15 +253,15 @@ int CaptureRing::write (const float* const* channels, int channelCount, int numS
 {
     const int ringSize = size.load (std::memory_order_relaxed);
     const auto before = written.load (std::memory_order_relaxed);
-    const int start = wrapIndex (before, ringSize);
+    const int start = writeIndex;
     const int skipped = std::max (0, numSamples - ringSize);
-    const auto span = ringSpan (wrapIndex (before + skipped, ringSize), numSamples - skipped, ringSize);
+    const auto span = ringSpan (skipped == 0 ? start : wrapIndex (before + skipped, ringSize), numSamples - skipped, ringSize);
     const int copiedChannels = counts ? std::min (channelCount, numChannels) : 0;
 
     // Noted before any sample changes; the samples' release stores carry it to the copies.
     claimed.store (before + numSamples, std::memory_order_relaxed);
 
-    float squares = 0.0f;
+    const float squares = sumOfSquares (channels, copiedChannels, numSamples);
 
     for (int c = 0; c < numChannels; ++c)
     {
@@ -245,7 +270,6 @@ int CaptureRing::write (const float* const* channels, int channelCount, int numS
         if (c < copiedChannels)
         {
             const float* src = channels[c];
-            squares += sumOfSquares (src, numSamples);
             writeRing (ring, span.start, src + skipped, span.firstLength);
             writeRing (ring, 0, src + skipped + span.firstLength, span.wrappedLength);
         }
@@ -256,6 +280,8 @@ int CaptureRing::write (const float* const* channels, int channelCount, int numS
         }
     }
 
+    const int end = span.wrappedLength > 0 ? span.wrappedLength : span.start + span.firstLength;
+    writeIndex = end == ringSize ? 0 : end;
     written.store (before + numSamples, std::memory_order_release);
 
     if (counts)
