@@ -37,6 +37,7 @@ QuillomatAudioProcessorEditor::QuillomatAudioProcessorEditor (QuillomatAudioProc
         toolbar.setRefreshIcon (*icon);
 
     backdrop.onLogoPressed = [this] { showPreferences(); };
+    backdrop.coveredArea = [this] { return backdrop.getLocalArea (&waveformView, waveformView.getOpaqueArea()); };
     preferences.onCloseRequested = [this] { setPreferencesVisible (false); };
     takeFiles.onDragOut = [this] (const juce::File& file)
     {

@@ -11,7 +11,7 @@ namespace quillomat
 {
 namespace
 {
-constexpr double drawingBudgetMs = 4.0; // a paint stops drawing columns after this long
+constexpr double drawingBudgetMs = 4.0; // a paint draws columns for no longer than this, as far as it can tell
 constexpr int columnsPerStep = 64;      // drawn at a time, newest first
 } // namespace
 
@@ -212,9 +212,8 @@ void EnvelopeStrip::drawColumns (juce::Range<int> columns)
 
     {
         juce::Graphics g (image);
+        fillRowsFromColumn (backdropColumn, 0, image, area.getUnion (next));
         g.reduceClipRegion (area.getUnion (next));
-        g.setTiledImageFill (backdropColumn, 0, 0, 1.0f);
-        g.fillAll();
         g.addTransform (juce::AffineTransform::translation ((float) (firstInImage - plot.getX() - columns.getStart()), 0.0f)
                             .scaled ((float) imageScale));
         picture.draw (g, plot, columns, look);
@@ -224,21 +223,21 @@ void EnvelopeStrip::drawColumns (juce::Range<int> columns)
         juce::Graphics (image).drawImageAt (kept, next.getX(), next.getY());
 }
 
-// The columns waiting, newest first, for as long as the budget lasts.
+// The columns waiting, newest first, for as long as the budget lasts (at least one run of them).
 void EnvelopeStrip::drawPending()
 {
     if (imageCleared)
     {
-        juce::Graphics g (image);
-        g.setTiledImageFill (backdropColumn, 0, 0, 1.0f);
-        g.fillAll();
+        fillRowsFromColumn (backdropColumn, 0, image, image.getBounds());
         imageCleared = false;
     }
 
     const auto started = juce::Time::getMillisecondCounterHiRes();
+    double longestRun = 0.0;
 
     while (pendingCount > 0)
     {
+        const auto runStarted = juce::Time::getMillisecondCounterHiRes();
         int end = (int) pending.size();
 
         while (pending[(size_t) end - 1] == 0)
@@ -253,7 +252,11 @@ void EnvelopeStrip::drawPending()
         std::fill (pending.begin() + start, pending.begin() + end, 0);
         pendingCount -= end - start;
 
-        if (juce::Time::getMillisecondCounterHiRes() - started > drawingBudgetMs)
+        // Stops before a run that would likely end past the budget.
+        const auto now = juce::Time::getMillisecondCounterHiRes();
+        longestRun = std::max (longestRun, now - runStarted);
+
+        if (now - started + longestRun > drawingBudgetMs)
             break;
     }
 }

@@ -28,11 +28,36 @@ inline void paintToastCard (juce::Graphics& g, juce::Rectangle<float> area, floa
 // The look the window's panels share: the window dimmed, and a dark rounded box over it.
 inline void paintPanelBox (juce::Graphics& g, juce::Rectangle<float> box)
 {
-    g.fillAll (juce::Colours::black.withAlpha (0.5f));
-    g.setColour (juce::Colour::fromRGB (20, 20, 20).withAlpha (0.95f));
-    g.fillRoundedRectangle (box, 12.0f);
+    constexpr float cornerSize = 12.0f, dimAlpha = 0.5f, fillAlpha = 0.95f;
+    const auto fillColour = juce::Colour::fromRGB (20, 20, 20);
+
+    // The middle of the box, clear of its corners and edges, gets the dim and the fill as one
+    // blend: the fill's colour at the two blends' alpha together, which lets through as little of
+    // the window as both (within a level). The box covers much of the window, and each blend goes
+    // over every pixel of it.
+    const auto whole = box.toNearestInt();
+    const auto across = whole.reduced ((int) cornerSize, 2), down = whole.reduced (2, (int) cornerSize);
+
+    {
+        const juce::Graphics::ScopedSaveState state (g);
+        g.excludeClipRegion (across);
+        g.excludeClipRegion (down);
+        g.fillAll (juce::Colours::black.withAlpha (dimAlpha));
+        g.setColour (fillColour.withAlpha (fillAlpha));
+        g.fillRoundedRectangle (box, cornerSize);
+    }
+
+    {
+        const juce::Graphics::ScopedSaveState state (g);
+        juce::RectangleList<int> middle (across);
+        middle.add (down);
+
+        if (g.reduceClipRegion (middle))
+            g.fillAll (fillColour.withAlpha (1.0f - (1.0f - dimAlpha) * (1.0f - fillAlpha)));
+    }
+
     g.setColour (juce::Colours::white.withAlpha (0.12f));
-    g.drawRoundedRectangle (box, 12.0f, 1.5f);
+    g.drawRoundedRectangle (box, cornerSize, 1.5f);
 }
 
 } // namespace quillomat

@@ -162,6 +162,9 @@ public:
     // Whether every column shows as the picture has it (drawing may take a few paints).
     bool isPictureComplete() const noexcept { return ! strip.isVisible() || strip.isComplete(); }
 
+    // Where the view paints every pixel itself, nothing under it showing: the strip, while shown.
+    juce::Rectangle<int> getOpaqueArea() const noexcept { return strip.isVisible() ? strip.getBounds() : juce::Rectangle<int>(); }
+
     // How the envelope is drawn at this moment.
     EnvelopePicture::Look getLook() const;
 

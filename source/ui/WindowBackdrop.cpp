@@ -43,7 +43,8 @@ void WindowBackdrop::showLogo (bool shouldShow)
 }
 
 // The background changes only with the size, and filling it costs more than copying it: it is
-// drawn once into an image at the screen's pixel density.
+// drawn once into an image at the screen's pixel density, and copied only where nothing opaque
+// covers it.
 void WindowBackdrop::paint (juce::Graphics& g)
 {
     const float scale = std::max (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
@@ -56,12 +57,17 @@ void WindowBackdrop::paint (juce::Graphics& g)
     if (background.getWidth() != width || background.getHeight() != height)
     {
         background = juce::Image (juce::Image::RGB, width, height, false);
-        juce::Graphics imageGraphics (background);
-        imageGraphics.addTransform (juce::AffineTransform::scale (scale));
-        paintBackground (imageGraphics, getLocalBounds());
+        drawBackgroundImage (background, getLocalBounds(), scale);
     }
 
-    g.drawImageTransformed (background, juce::AffineTransform::scale (1.0f / scale));
+    {
+        const juce::Graphics::ScopedSaveState state (g);
+
+        if (coveredArea)
+            g.excludeClipRegion (coveredArea());
+
+        g.drawImageTransformed (background, juce::AffineTransform::scale (1.0f / scale));
+    }
 
     if (logoShown && logo != nullptr && ! logoBounds.isEmpty() && g.clipRegionIntersects (logoBounds))
         logo->drawWithin (g, logoBounds.toFloat(), juce::RectanglePlacement::centred, 1.0f);

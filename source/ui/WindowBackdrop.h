@@ -22,6 +22,10 @@ public:
 
     std::function<void()> onLogoPressed;
 
+    // The area an opaque part of the window covers, in the backdrop's coordinates (empty when
+    // none does), asked at each paint: the backdrop is not drawn under it.
+    std::function<juce::Rectangle<int>()> coveredArea;
+
     void showLogo (bool);
 
     void paint (juce::Graphics&) override;
