@@ -37,12 +37,13 @@ namespace
     // Four samples from src to ring index at, each as storeSample stores it. On x86-64 that is one
     // vector store: every x86 store has release ordering, and a vector store never tears an
     // aligned float. The store is written out as an instruction because the compiler keeps
-    // atomic stores one at a time, four times the stores a block needs. The sanitizer builds
-    // store one at a time, so that the sanitizers see each store.
+    // atomic stores one at a time, four times the stores a block needs; it is kept in its place
+    // among the block's other memory accesses (after claimed, before written), as a release
+    // store would be. The sanitizer builds store one at a time, so that the sanitizers see each.
     inline void storeFourSamples (float* ring, int at, const float* src) noexcept
     {
        #if defined (__x86_64__) && defined (__SSE2__) && ! defined (__SANITIZE_THREAD__) && ! defined (__SANITIZE_ADDRESS__)
-        asm ("movups %1, %0" : "=m" (*reinterpret_cast<float (*)[4]> (ring + at)) : "x" (_mm_loadu_ps (src)));
+        asm volatile ("movups %1, %0" : "=m" (*reinterpret_cast<float (*)[4]> (ring + at)) : "x" (_mm_loadu_ps (src)) : "memory");
        #else
         for (int i = 0; i < 4; ++i)
             storeSample (ring, at + i, src[i]);

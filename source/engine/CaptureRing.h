@@ -35,8 +35,9 @@ namespace quillomat
 //  - Copies try sizeMutex, shared, and give up if a sizing holds it, so no sizing releases memory
 //    under them. Copies share it with each other: the window's copy and the history's writer
 //    never turn each other away.
-//  - Samples are stored with release and loaded with acquire ordering (plain moves on x86, where
-//    the audio thread stores four in one), so copies may read while the audio thread records. After a block's samples are in place the
+//  - Samples are stored with release and loaded with acquire ordering (plain moves on x86,
+//    where the audio thread stores four in one), so copies may read while the audio thread
+//    records. After a block's samples are in place the
 //    audio thread publishes the written count (release); every sample below it is complete.
 //    Before it writes a block it notes how far the block reaches (claimed). A copy reads claimed
 //    after its samples: any sample it read that a newer block had already overwritten lies

@@ -61,15 +61,14 @@ void drawBackgroundImage (juce::Image& image, juce::Rectangle<int> window, float
 
 void fillRowsFromColumn (const juce::Image& source, int x, juce::Image& image, juce::Rectangle<int> area)
 {
-    area = area.getIntersection (image.getBounds());
+    area = area.getIntersection (image.getBounds().withHeight (std::min (image.getHeight(), source.getHeight())));
 
-    if (area.isEmpty())
+    if (area.isEmpty() || x < 0 || x >= source.getWidth() || source.getFormat() != image.getFormat())
         return;
 
     const juce::Image::BitmapData column (source, x, 0, 1, source.getHeight());
     const juce::Image::BitmapData pixels (image, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
                                           juce::Image::BitmapData::writeOnly);
-    jassert (column.pixelFormat == pixels.pixelFormat && source.getHeight() >= area.getBottom());
     const auto pixelBytes = (size_t) pixels.pixelStride, rowBytes = (size_t) area.getWidth() * pixelBytes;
 
     for (int y = 0; y < area.getHeight(); ++y)

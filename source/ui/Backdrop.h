@@ -13,13 +13,13 @@ namespace quillomat
 void paintBackground (juce::Graphics&, juce::Rectangle<int> window);
 
 // The background drawn into an image of the window at scale pixels to a point, as
-// paintBackground draws it. Only the parts near the panel's sides and one column of its middle
+// paintBackground draws it. Only the areas near the panel's sides and one column of its middle
 // are drawn; that column's pixels are copied along the rows between.
 void drawBackgroundImage (juce::Image&, juce::Rectangle<int> window, float scale);
 
 // Fills an area of image, each row with the pixel that row has in column x of source (an image of
-// the same pixel format, at least as tall): what a fill with that column as a tile makes, at a
-// fraction of its cost.
+// the same pixel format; rows source lacks are left as they are): what a fill with that column as
+// a tile makes, at a fraction of its cost.
 void fillRowsFromColumn (const juce::Image& source, int x, juce::Image& image, juce::Rectangle<int> area);
 
 } // namespace quillomat

@@ -210,9 +210,10 @@ void EnvelopeStrip::drawColumns (juce::Range<int> columns)
     const auto next = juce::Rectangle<int> (area.getRight(), 0, imageScale, image.getHeight()).getIntersection (image.getBounds());
     const auto kept = next.isEmpty() ? juce::Image() : image.getClippedImage (next).createCopy();
 
+    fillRowsFromColumn (backdropColumn, 0, image, area.getUnion (next));
+
     {
         juce::Graphics g (image);
-        fillRowsFromColumn (backdropColumn, 0, image, area.getUnion (next));
         g.reduceClipRegion (area.getUnion (next));
         g.addTransform (juce::AffineTransform::translation ((float) (firstInImage - plot.getX() - columns.getStart()), 0.0f)
                             .scaled ((float) imageScale));

@@ -5,6 +5,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <utility>
+
 // The window's fonts, built the way each JUCE generation prefers (JUCE 8 deprecates the
 // height-only constructors).
 namespace quillomat
@@ -27,14 +29,18 @@ inline juce::Font boldFont (float height)
    #endif
 }
 
-// Loads the window's typefaces and draws every printable character in each font the window
-// uses. The first time a process asks for a typeface, JUCE scans the system's fonts and loads
-// the face, and the first time it draws a character it loads its outline and renders it at the
-// size asked: tens of milliseconds that would otherwise land in the first paint of the process's
-// first window. Quick once they are loaded. Message thread only, as JUCE's list of the system's
-// fonts is.
+// Loads the window's typefaces and the outline of every printable character in each, once per
+// process. The first time a process asks for a typeface, JUCE scans the system's fonts and loads
+// the face, and the first time it draws a character it loads the character's outline, which it
+// keeps for every size: tens of milliseconds that would otherwise land in the first paint of the
+// process's first window. Message thread only, as JUCE's list of the system's fonts is.
 inline void warmFonts()
 {
+    static bool warmed = false;
+
+    if (std::exchange (warmed, true))
+        return;
+
     juce::String characters;
 
     for (juce::juce_wchar c = 32; c < 127; ++c)
@@ -43,11 +49,10 @@ inline void warmFonts()
     juce::Image scratch (juce::Image::ARGB, 1200, 24, true);
     juce::Graphics g (scratch);
 
-    for (const float height : { 12.0f, 13.0f, 13.5f, 14.0f, 15.0f, 16.0f, 20.0f })
-        for (const auto& font : { plainFont (height), boldFont (height) })
-        {
-            g.setFont (font);
-            g.drawSingleLineText (characters, 0, 18);
-        }
+    for (const auto& font : { plainFont (14.0f), boldFont (14.0f) })
+    {
+        g.setFont (font);
+        g.drawSingleLineText (characters, 0, 18);
+    }
 }
 } // namespace quillomat

@@ -112,7 +112,7 @@ int toFullScaleInt (float s) noexcept
 // Four samples as toFullScaleInt makes them: the same products in doubles, rounded to the
 // nearest (ties to even) as roundToInt's rounding is, with NaN and the samples past full scale
 // chosen in afterwards.
-__m128i toFullScaleInts (__m128 s) noexcept
+__m128i fourFullScaleInts (__m128 s) noexcept
 {
     const __m128d scale = _mm_set1_pd (std::numeric_limits<int>::max());
     const __m128i low = _mm_cvtpd_epi32 (_mm_mul_pd (_mm_cvtps_pd (s), scale));
@@ -135,7 +135,7 @@ void toFullScaleInts (const float* in, int* out, int count) noexcept
 
    #if defined(__SSE2__)
     for (; i + 4 <= count; i += 4)
-        _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + i), toFullScaleInts (_mm_loadu_ps (in + i)));
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + i), fourFullScaleInts (_mm_loadu_ps (in + i)));
    #endif
 
     for (; i < count; ++i)
@@ -200,7 +200,7 @@ void packInterleaved16 (const std::array<const float*, 2>& frames, int numChanne
     int i = 0;
 
    #if defined(__SSE2__)
-    const auto top16 = [] (const float* in) { return _mm_srai_epi32 (toFullScaleInts (_mm_loadu_ps (in)), 16); };
+    const auto top16 = [] (const float* in) { return _mm_srai_epi32 (fourFullScaleInts (_mm_loadu_ps (in)), 16); };
 
     if (numChannels == 2)
     {
@@ -479,8 +479,8 @@ std::uint32_t readLittleEndian32 (const juce::MemoryBlock& block, size_t at)
     return juce::ByteOrder::littleEndianInt (static_cast<const char*> (block.getData()) + at);
 }
 
-// An integer WAV, byte for byte as JUCE's writer writes it, with its samples converted four at
-// a time and packed a frame a store, a few times faster than JUCE's writer packs them. The file
+// An integer WAV, byte for byte as JUCE's writer writes it, with its samples converted several
+// at a time and packed a frame or more a store, a few times faster than JUCE's writer packs them. The file
 // starts with the header JUCE gives an empty file; its two lengths (the RIFF chunk's at byte 4,
 // and the data chunk's in the header's last four bytes, the data chunk's own header) are then
 // set for the data written, padded to an even length as RIFF chunks are. Only for data whose

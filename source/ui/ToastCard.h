@@ -7,6 +7,8 @@
 
 #include "Fonts.h"
 
+#include <cmath>
+
 namespace quillomat
 {
 
@@ -32,11 +34,15 @@ inline void paintPanelBox (juce::Graphics& g, juce::Rectangle<float> box)
     const auto fillColour = juce::Colour::fromRGB (20, 20, 20);
 
     // The middle of the box, clear of its corners and edges, gets the dim and the fill as one
-    // blend: the fill's colour at the two blends' alpha together, which lets through as little of
-    // the window as both (within a level). The box covers much of the window, and each blend goes
-    // over every pixel of it.
+    // blend: the fill's colour at the two blends' alpha together, which premultiplies to the same
+    // colour and lets through as little of the window as both (within a level). The box covers
+    // much of the window, and each blend goes over every pixel of it. Only where points are whole
+    // pixels: elsewhere the middle's edges would fall inside pixels and get both.
+    const float density = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const bool wholePixels = density == std::round (density);
     const auto whole = box.toNearestInt();
-    const auto across = whole.reduced ((int) cornerSize, 2), down = whole.reduced (2, (int) cornerSize);
+    const auto across = wholePixels ? whole.reduced ((int) cornerSize, 2) : juce::Rectangle<int>();
+    const auto down = wholePixels ? whole.reduced (2, (int) cornerSize) : juce::Rectangle<int>();
 
     {
         const juce::Graphics::ScopedSaveState state (g);
@@ -52,7 +58,7 @@ inline void paintPanelBox (juce::Graphics& g, juce::Rectangle<float> box)
         juce::RectangleList<int> middle (across);
         middle.add (down);
 
-        if (g.reduceClipRegion (middle))
+        if (! middle.isEmpty() && g.reduceClipRegion (middle))
             g.fillAll (fillColour.withAlpha (1.0f - (1.0f - dimAlpha) * (1.0f - fillAlpha)));
     }
 
