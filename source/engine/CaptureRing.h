@@ -37,8 +37,8 @@ namespace quillomat
 //    never turn each other away.
 //  - Samples are stored with release and loaded with acquire ordering (plain moves on x86,
 //    where the audio thread stores four in one), so copies may read while the audio thread
-//    records. After a block's samples are in place the
-//    audio thread publishes the written count (release); every sample below it is complete.
+//    records. After a block's samples are in place the audio thread publishes the written
+//    count (release); every sample below it is complete.
 //    Before it writes a block it notes how far the block reaches (claimed). A copy reads claimed
 //    after its samples: any sample it read that a newer block had already overwritten lies
 //    below claimed - size, so the copy knows which of its samples are certainly the recording's.

@@ -11,7 +11,7 @@ namespace quillomat
 {
 namespace
 {
-constexpr double drawingBudgetMs = 4.0; // a paint draws columns for no longer than this, as far as it can tell
+constexpr double drawingBudgetMs = 4.0; // a paint stops drawing columns before this long, as near as it can
 constexpr int columnsPerStep = 64;      // drawn at a time, newest first
 } // namespace
 

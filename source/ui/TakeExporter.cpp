@@ -181,13 +181,13 @@ void packInterleaved (const std::array<const int*, 3>& channels, int count, std:
     }
 }
 
-template <int bytesPerSample>
-void packInterleaved (const std::array<const int*, 3>& channels, int numChannels, int count, std::uint8_t* out) noexcept
+// A 24-bit WAV's samples from full-scale ints.
+void packInterleaved24 (const std::array<const int*, 3>& channels, int numChannels, int count, std::uint8_t* out) noexcept
 {
     if (numChannels == 1)
-        packInterleaved<bytesPerSample, 1> (channels, count, out);
+        packInterleaved<3, 1> (channels, count, out);
     else
-        packInterleaved<bytesPerSample, 2> (channels, count, out);
+        packInterleaved<3, 2> (channels, count, out);
 }
 
 // A 16-bit WAV's samples, the top two bytes of each full-scale int, interleaved, straight from
@@ -480,12 +480,12 @@ std::uint32_t readLittleEndian32 (const juce::MemoryBlock& block, size_t at)
 }
 
 // An integer WAV, byte for byte as JUCE's writer writes it, with its samples converted several
-// at a time and packed a frame or more a store, a few times faster than JUCE's writer packs them. The file
-// starts with the header JUCE gives an empty file; its two lengths (the RIFF chunk's at byte 4,
-// and the data chunk's in the header's last four bytes, the data chunk's own header) are then
-// set for the data written, padded to an even length as RIFF chunks are. Only for data whose
-// lengths fit the header's 32 bits with room to spare (a ring's takes always do): larger takes
-// go through JUCE's writer, which can make an RF64 file of them.
+// at a time and packed a frame or more a store, a few times faster than JUCE's writer packs
+// them. The file starts with the header JUCE gives an empty file; its two lengths (the RIFF
+// chunk's at byte 4, and the data chunk's in the header's last four bytes, the data chunk's own
+// header) are then set for the data written, padded to an even length as RIFF chunks are. Only
+// for data whose lengths fit the header's 32 bits with room to spare (a ring's takes always do):
+// larger takes go through JUCE's writer, which can make an RF64 file of them.
 class PackedWav
 {
 public:
@@ -516,7 +516,7 @@ public:
         const auto writeChunk = [&] (const std::array<const float*, 2>& channels, int count)
         {
             if (take.format == TakeFormat::wav24)
-                packInterleaved<3> (asInts (channels, ints, outputChannels, count), outputChannels, count, packed.data());
+                packInterleaved24 (asInts (channels, ints, outputChannels, count), outputChannels, count, packed.data());
             else
                 packInterleaved16 (channels, outputChannels, count, packed.data());
 
