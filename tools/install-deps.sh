@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake pkg-config ccache
+    build-essential cmake ninja-build pkg-config ccache
     juce-modules-source          # JUCE 7 with the VST3 SDK, and the libraries it builds against
     libgtest-dev libbenchmark-dev
     libx11-dev fonts-dejavu-core # the window's screen check and the window's text
