@@ -49,7 +49,9 @@ inline void warmFonts()
     juce::Image scratch (juce::Image::ARGB, 1200, 24, true);
     juce::Graphics g (scratch);
 
-    for (const auto& font : { plainFont (14.0f), boldFont (14.0f) })
+    // Also the font a component draws in when it sets none (JUCE's toggle buttons size it, and
+    // keep its face): a face of its own in JUCE's cache, its style named apart from ours.
+    for (const auto& font : { g.getCurrentFont(), plainFont (14.0f), boldFont (14.0f) })
     {
         g.setFont (font);
         g.drawSingleLineText (characters, 0, 18);
