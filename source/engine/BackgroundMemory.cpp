@@ -15,8 +15,11 @@ namespace quillomat
 namespace
 {
 // Warmed a piece at a time, so that memory to give back, another range or a stop is taken up
-// soon.
-constexpr std::size_t pieceBytes = 8 << 20;
+// soon, with a millisecond's rest after each: a ring warmed flat out takes the memory bus and
+// the process's memory map from the window's paint just after a length is chosen (a 48 ms first
+// step, against 18 ms paced), and paced it still runs hundreds of times ahead of the audio.
+constexpr std::size_t pieceBytes = 1 << 20;
+constexpr int restAfterPieceMs = 1;
 
 // Given back a piece at a time, so that no other thread waits long to map memory.
 constexpr std::uintptr_t droppedPieceBytes = 2 << 20;
@@ -157,6 +160,7 @@ void BackgroundMemory::run()
         }
 
         warmPiece (piece);
+        wait (restAfterPieceMs);
     }
 }
 
