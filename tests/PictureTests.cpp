@@ -271,6 +271,17 @@ TEST_F (EditorTest, PaintedOnlyWhereItAsksTheWindowShowsWhatAFullPaintShows)
     steps (5, 0.3f);
     compare ("held, with a selection");
 
+    // A file being written for the selection fills it a band at a time.
+    for (const float written : { 0.2f, 0.55f, 0.3f, 1.0f })
+    {
+        view().getSelectionLayer().showExportProgress (written);
+        host.paintAsked();
+    }
+
+    compare ("a file being written for the selection");
+    view().getSelectionLayer().showExportProgress (std::nullopt);
+    compare ("the file written");
+
     click (button ("mid"));
     steps (5, 0.3f);
     compare ("mid");

@@ -4,6 +4,9 @@
 #include "SelectionLayer.h"
 #include "WaveformGeometry.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace quillomat
 {
 namespace
@@ -57,11 +60,33 @@ void SelectionLayer::placeOnColumns()
 
 void SelectionLayer::showExportProgress (std::optional<float> progress)
 {
-    if (progress != exportProgress)
+    if (progress == exportProgress)
+        return;
+
+    const auto before = std::exchange (exportProgress, progress);
+
+    // A fill that grows changes only between its old and new right edges (and the pixel each
+    // edge shares): over a whole ring at a large size, painting the view again each step took
+    // longer than a frame while the file was written.
+    if (before.has_value() && progress.has_value())
     {
-        exportProgress = progress;
+        const auto from = progressFill (*before), to = progressFill (*progress);
+        const auto band = juce::Rectangle<float>::leftTopRightBottom (std::min (from.getRight(), to.getRight()), from.getY(),
+                                                                       std::max (from.getRight(), to.getRight()), from.getBottom());
+        view.overlayAreaChanged (band.getSmallestIntegerContainer().expanded (1, 0));
+    }
+    else
+    {
         view.overlaysChanged();
     }
+}
+
+// The part of the selection a file being written fills when it is this far written.
+juce::Rectangle<float> SelectionLayer::progressFill (float progress) const
+{
+    const auto area = view.plotArea();
+    const auto done = juce::jlimit (0.0f, 1.0f, progress);
+    return { (float) (area.getX() + selectionPixelX), (float) area.getY(), done * (float) selectionPixelWidth, (float) area.getHeight() };
 }
 
 std::optional<int> SelectionLayer::advancePulse()
@@ -115,12 +140,11 @@ void SelectionLayer::paint (juce::Graphics& g, bool selectionFitsPlot) const
         // A file being written for the selection fills it from the left as it goes.
         if (exportProgress.has_value())
         {
-            const auto done = juce::jlimit (0.0f, 1.0f, *exportProgress);
+            const auto fill = progressFill (*exportProgress);
             g.setColour (juce::Colours::white.withAlpha (0.2f));
-            const auto left = (float) (cx + selectionPixelX), width = done * (float) selectionPixelWidth;
-            g.fillRect (juce::Rectangle<float> (left, top, width, (float) height));
+            g.fillRect (fill);
             g.setColour (juce::Colours::yellow.withAlpha (0.8f));
-            g.fillRect (juce::Rectangle<float> (left, bottom - 3.0f, width, 3.0f));
+            g.fillRect (fill.withTop (bottom - 3.0f));
         }
     }
 

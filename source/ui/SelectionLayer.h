@@ -48,6 +48,7 @@ public:
         virtual bool panBy (int columns) = 0;     // a held view moved by whole columns, if it can be
         virtual void resetView() = 0;             // whole ring, live
         virtual void overlaysChanged() = 0;       // paint again
+        virtual void overlayAreaChanged (juce::Rectangle<int>) = 0; // paint this part of the view again
         virtual void showCursor (const juce::MouseCursor&) = 0;
     };
 
@@ -105,6 +106,7 @@ public:
 
 private:
     bool hits (juce::Point<int>) const;
+    juce::Rectangle<float> progressFill (float progress) const;
     void followPointer (const juce::MouseEvent&);
     void commit();
     void panTo (juce::Point<int>);

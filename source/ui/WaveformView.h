@@ -193,6 +193,7 @@ private:
     bool panBy (int columns) override;
     void resetView() override;
     void overlaysChanged() override { repaint(); }
+    void overlayAreaChanged (juce::Rectangle<int> area) override { repaint (area); }
     void showCursor (const juce::MouseCursor& cursor) override { setMouseCursor (cursor); }
 
     juce::Rectangle<int> plot() const noexcept;
