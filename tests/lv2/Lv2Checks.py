@@ -432,12 +432,15 @@ def start_session(work, period, chosen, first):
                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     clients = [jalv, metro]
 
-    # Each wait is bounded well inside the test's time, so that a session that went wrong is
-    # reported and tried again rather than timed out.
+    # Each wait is bounded well inside the test's time, and the whole bring-up too (a server that
+    # fell behind answers each question only after a cycle's timeout), so that a session that
+    # went wrong is reported and tried again rather than timed out.
     stuck = ""
+    deadline = time.monotonic() + 120
     try:
-        ready = wait_for_ports(os.environ, JALV_PORTS, jalv, tries=300) and wait_for_ports(os.environ, ["metro:480_bpm"], metro, tries=300)
-        ready = ready and all(connect_ports(os.environ, "metro:480_bpm", port, tries=60) for port in JALV_PORTS[:2])
+        ready = (wait_for_ports(os.environ, JALV_PORTS, jalv, tries=300, deadline=deadline)
+                 and wait_for_ports(os.environ, ["metro:480_bpm"], metro, tries=300, deadline=deadline))
+        ready = ready and all(connect_ports(os.environ, "metro:480_bpm", port, tries=60, deadline=deadline) for port in JALV_PORTS[:2])
     except JackServerStuck as e:
         ready, stuck = False, str(e) + "; "
 

@@ -106,55 +106,61 @@ def stop_jack(server):
     server.log.close()
 
 
+class JackServerStuck(Exception):
+    pass
+
+
 # Asks again, a tenth of a second apart, until answer() is true, at most tries times; gives up
-# early once a client it waits for has gone.
-def _eventually(answer, tries, client=None):
+# early once a client it waits for has gone. JackServerStuck once the deadline (a
+# time.monotonic() value, or None) has passed: a server that answers each question, but each
+# only after a client's whole cycle time, would otherwise keep the caller asking far longer than
+# its tries.
+def _eventually(answer, tries, client=None, deadline=None):
     for _ in range(tries):
         if answer():
             return True
         if client is not None and client.poll() is not None:
             return False
+        if deadline is not None and time.monotonic() > deadline:
+            raise JackServerStuck("the JACK server had not done what was asked by the time given for it")
         time.sleep(0.1)
     return answer()
 
 
-class JackServerStuck(Exception):
-    pass
-
-
 # A JACK tool's output; JackServerStuck when it did not answer within a generous time, three
 # times what the server gives a client for a cycle (a server that stopped answering its
-# clients), rather than waiting on it for ever.
-def _jack_tool(env, command):
+# clients), or by the deadline, rather than waiting on it for ever.
+def _jack_tool(env, command, deadline=None):
+    timeout = 60 if deadline is None else max(1.0, min(60.0, deadline - time.monotonic()))
     try:
-        return subprocess.run(command, env=env, capture_output=True, text=True, timeout=60).stdout
+        return subprocess.run(command, env=env, capture_output=True, text=True, timeout=timeout).stdout
     except subprocess.TimeoutExpired:
-        raise JackServerStuck("%s had no answer from the JACK server in 60 s" % command[0])
+        raise JackServerStuck("%s had no answer from the JACK server in %.0f s" % (command[0], timeout))
 
 
 # Whether the server lists each of these ports, once a client (a Popen) that makes them has had
 # the time it needs; false straight away should that client end first. Both these raise
-# JackServerStuck for a server that stopped answering.
-def wait_for_ports(env, ports, client=None, tries=600):
+# JackServerStuck for a server that stopped answering, or had not answered by the deadline.
+def wait_for_ports(env, ports, client=None, tries=600, deadline=None):
     def listed():
-        names = _jack_tool(env, ["jack_lsp"]).splitlines()
+        names = _jack_tool(env, ["jack_lsp"], deadline).splitlines()
         return all(port in names for port in ports)
 
-    return _eventually(listed, tries, client)
+    return _eventually(listed, tries, client, deadline)
 
 
 # Connects source to destination (a client whose ports are listed may not take connections
 # yet: asked again until the server lists the connection). Whether it did.
-def connect_ports(env, source, destination, tries=600):
+def connect_ports(env, source, destination, tries=600, deadline=None):
     def connected():
-        return "   " + destination in _jack_tool(env, ["jack_lsp", "-c", source]).splitlines()
+        return "   " + destination in _jack_tool(env, ["jack_lsp", "-c", source], deadline).splitlines()
 
     def connect():
         if not connected():
-            _jack_tool(env, ["jack_connect", source, destination])
+            _jack_tool(env, ["jack_connect", source, destination], deadline)
         return connected()
 
-    return _eventually(connect, tries)
+    return _eventually(connect, tries, deadline=deadline)
 
 
 JUCE_BASE64 = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
